@@ -1,0 +1,28 @@
+# Shared settings for every target of the project.
+
+add_library(qx_warnings INTERFACE)
+target_compile_options(qx_warnings INTERFACE
+    -Wall -Wextra -Werror)
+
+if(QX_SANITIZE)
+    add_compile_options(-fsanitize=${QX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${QX_SANITIZE})
+endif()
+
+# qx_library(NAME [STATIC|OBJECT] SOURCES ... DEPS ...): one library target per folder, with the
+# repository root as include root (headers are included as "platform/com/unknown.h").
+function(qx_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE qx_warnings ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# qx_test(NAME SOURCES ... DEPS ...): a GoogleTest executable registered with ctest.
+function(qx_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
+                                          qx_warnings)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
