@@ -1,9 +1,18 @@
 // Win32 base types with their Windows widths: DWORD is 32 bits here even though `unsigned long` is
 // 64 bits on this platform, so every structure keeps its documented size and layout.
+// Usable from C as well (public headers for C hosts include it); the C++ meaning is the same.
 #pragma once
 
+#ifdef __cplusplus
 #include <cstddef>
 #include <cstdint>
+// Compile-time layout checks in either language.
+#define QX_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#else
+#include <stddef.h>
+#include <stdint.h>
+#define QX_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#endif
 
 typedef uint8_t BYTE;
 typedef uint16_t WORD;
@@ -54,23 +63,24 @@ typedef HINSTANCE HMODULE;
 #define LOWORD(l) ((WORD)(((uintptr_t)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((uintptr_t)(l)) >> 16) & 0xffff))
 
-struct RECT {
+typedef struct RECT {
     LONG left;
     LONG top;
     LONG right;
     LONG bottom;
-};
+} RECT;
 typedef RECT* LPRECT;
 
-struct POINT {
+typedef struct POINT {
     LONG x;
     LONG y;
-};
+} POINT;
 
-struct SIZE {
+typedef struct SIZE {
     LONG cx;
     LONG cy;
-};
+} SIZE;
 
-static_assert(sizeof(RECT) == 16);
-static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(LONGLONG) == 8);
+QX_STATIC_ASSERT(sizeof(RECT) == 16, "RECT is 16 bytes");
+QX_STATIC_ASSERT(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(LONGLONG) == 8,
+                 "Win32 integer widths");
