@@ -1,0 +1,11 @@
+// Generic-text names: this platform is built without UNICODE, so TCHAR is char. Debug names of
+// objects use it; pin, filter and registry names are wide (WCHAR) regardless.
+#pragma once
+
+typedef char TCHAR;
+typedef TCHAR* LPTSTR;
+typedef const TCHAR* LPCTSTR;
+
+#ifndef TEXT
+#define TEXT(quote) quote
+#endif
