@@ -1,0 +1,56 @@
+#include "tools/qxrun/raw_yuy2.h"
+
+namespace qxrun {
+
+std::unique_ptr<RawYuy2Reader> RawYuy2Reader::Open(std::unique_ptr<InputStream> in,
+                                                   const VideoFormat& format, std::string* error) {
+    const std::string bad = CheckYuy2Size(format.width, format.height);
+    if (!bad.empty()) {
+        *error = in->Name() + ": " + bad;
+        return nullptr;
+    }
+    return std::unique_ptr<RawYuy2Reader>(new RawYuy2Reader(std::move(in), format));
+}
+
+RawYuy2Reader::RawYuy2Reader(std::unique_ptr<InputStream> in, const VideoFormat& format)
+    : m_in(std::move(in)),
+      m_format(format),
+      m_frameBytes(Yuy2FrameBytes(format.width, format.height)) {}
+
+ReadResult RawYuy2Reader::Read(Frame* frame) {
+    frame->resize(m_frameBytes);
+    const uint64_t offset = m_in->Offset();
+    const size_t got = m_in->Read(frame->data(), m_frameBytes);
+    const std::string err = m_in->ReadError();
+    if (got == m_frameBytes) {
+        ++m_frames;
+        return ReadResult::kFrame;
+    }
+    const std::string where = m_in->Name() + ": frame " + std::to_string(m_frames + 1) +
+                              " (at byte " + std::to_string(offset) + "): ";
+    if (!err.empty()) return Fail(where + "read error: " + err);
+    if (got == 0) return ReadResult::kEnd;
+    return Fail(where + "frame cut short: " + std::to_string(got) + " of " +
+                std::to_string(m_frameBytes) + " bytes (is --size " +
+                std::to_string(m_format.width) + "x" + std::to_string(m_format.height) +
+                " right?)");
+}
+
+RawYuy2Writer::RawYuy2Writer(std::unique_ptr<OutputStream> out, const VideoFormat& format)
+    : m_out(std::move(out)), m_frameBytes(Yuy2FrameBytes(format.width, format.height)) {}
+
+bool RawYuy2Writer::Write(const Frame& frame) {
+    if (frame.size() != m_frameBytes || m_frameBytes == 0) {
+        return Fail(m_out->Name() + ": frame of " + std::to_string(frame.size()) +
+                    " bytes does not match the stream's " + std::to_string(m_frameBytes));
+    }
+    if (!m_out->Write(frame.data(), frame.size())) return Fail(m_out->Error());
+    return true;
+}
+
+bool RawYuy2Writer::Finish() {
+    if (!m_out->Close()) return Fail(m_out->Error());
+    return true;
+}
+
+}  // namespace qxrun

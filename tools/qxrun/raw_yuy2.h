@@ -1,0 +1,40 @@
+// Raw YUY2 files: frames of width * height * 2 bytes one after the other, no header. The size
+// and frame rate come from the command line.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tools/qxrun/stream_io.h"
+#include "tools/qxrun/video_source.h"
+
+namespace qxrun {
+
+class RawYuy2Reader : public VideoSource {
+  public:
+    // nullptr and *error when the format's size is no valid YUY2 picture.
+    static std::unique_ptr<RawYuy2Reader> Open(std::unique_ptr<InputStream> in,
+                                               const VideoFormat& format, std::string* error);
+    const VideoFormat& Format() const override { return m_format; }
+    ReadResult Read(Frame* frame) override;
+
+  private:
+    RawYuy2Reader(std::unique_ptr<InputStream> in, const VideoFormat& format);
+    std::unique_ptr<InputStream> m_in;
+    VideoFormat m_format;
+    size_t m_frameBytes;
+    int64_t m_frames = 0;
+};
+
+class RawYuy2Writer : public VideoSink {
+  public:
+    RawYuy2Writer(std::unique_ptr<OutputStream> out, const VideoFormat& format);
+    bool Write(const Frame& frame) override;
+    bool Finish() override;
+
+  private:
+    std::unique_ptr<OutputStream> m_out;
+    size_t m_frameBytes;
+};
+
+}  // namespace qxrun

@@ -1,0 +1,32 @@
+// Applies the control script's calls to an IOverlayControl as the frames go by.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "tools/qxrun/script.h"
+
+namespace qxrun {
+
+class ScriptExecutor {
+  public:
+    // `calls` in frame order (as ParseScript gives them).
+    explicit ScriptExecutor(std::vector<ScriptCall> calls);
+
+    // Makes every call not yet made whose frame is at most `frame`, in order. Writes one line to
+    // `report` for each non-zero result and for each getter's values. Returns the calls made.
+    size_t ApplyDue(int64_t frame, IOverlayControl* control, std::ostream& report);
+
+    // Calls still waiting (their frame never came).
+    size_t Pending() const { return m_calls.size() - m_next; }
+    // Calls that returned a non-zero result so far.
+    size_t Rejected() const { return m_rejected; }
+
+  private:
+    std::vector<ScriptCall> m_calls;
+    size_t m_next = 0;
+    size_t m_rejected = 0;
+};
+
+}  // namespace qxrun

@@ -1,0 +1,47 @@
+// Where qxrun's frames come from: a Y4M file, a raw YUY2 file or a test pattern.
+#pragma once
+
+#include <string>
+
+#include "tools/qxrun/video_format.h"
+
+namespace qxrun {
+
+enum class ReadResult { kFrame, kEnd, kError };
+
+class VideoSource {
+  public:
+    virtual ~VideoSource() = default;
+    virtual const VideoFormat& Format() const = 0;
+    // Reads the next frame into `frame` (sized to the format's YUY2 frame). After kError, Error()
+    // says what went wrong, naming the input; every frame before it was delivered whole.
+    virtual ReadResult Read(Frame* frame) = 0;
+    const std::string& Error() const { return m_error; }
+
+  protected:
+    ReadResult Fail(std::string message) {
+        m_error = std::move(message);
+        return ReadResult::kError;
+    }
+    std::string m_error;
+};
+
+// Where they go: a Y4M or raw YUY2 file.
+class VideoSink {
+  public:
+    virtual ~VideoSink() = default;
+    // False with Error() set when the frame could not be written.
+    virtual bool Write(const Frame& frame) = 0;
+    // Flushes and closes; false when data could not be written.
+    virtual bool Finish() = 0;
+    const std::string& Error() const { return m_error; }
+
+  protected:
+    bool Fail(std::string message) {
+        m_error = std::move(message);
+        return false;
+    }
+    std::string m_error;
+};
+
+}  // namespace qxrun

@@ -1,0 +1,40 @@
+// Reads YUV4MPEG2 streams of 8-bit 4:2:2 pictures (C422) into YUY2 frames, sequentially (pipes
+// work). Header fields W, H, F, A, I, C are read; X fields and FRAME parameters are skipped.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/qxrun/stream_io.h"
+#include "tools/qxrun/video_source.h"
+
+namespace qxrun {
+
+class Y4mReader : public VideoSource {
+  public:
+    // Reads and checks the stream header; nullptr and *error (naming the input) when it is bad.
+    static std::unique_ptr<Y4mReader> Open(std::unique_ptr<InputStream> in, std::string* error);
+
+    const VideoFormat& Format() const override { return m_format; }
+    ReadResult Read(Frame* frame) override;
+    // Frames read so far.
+    int64_t FramesRead() const { return m_frames; }
+
+    // Longest header or FRAME line accepted, parameters included.
+    static constexpr size_t kMaxLineLength = 65536;
+
+  private:
+    Y4mReader(std::unique_ptr<InputStream> in, VideoFormat format);
+
+    std::unique_ptr<InputStream> m_in;
+    VideoFormat m_format;
+    int64_t m_frames = 0;
+    std::vector<uint8_t> m_planes;  // Y, U, V of one frame
+    std::string m_line;
+};
+
+// Parses the text of a stream header line (without its '\n'); "" or the reason it is refused.
+std::string ParseY4mHeader(const std::string& line, VideoFormat* format);
+
+}  // namespace qxrun
