@@ -1,0 +1,34 @@
+// The input stage, the output stage's row copies and the YUY2 <-> BGRA colour conversions
+// (ITU-R BT.601, studio range, fixed point: docs/fixed-point.md).
+#pragma once
+
+#include "platform/win32/types.h"
+
+// The YUY2 macropixel of black: bytes Y 16, Cb 128, Y 16, Cr 128.
+constexpr DWORD Yuy2Black = 0x80108010;
+
+// Places a w x h picture of bitsPerPixel bits centred in the W x H work frame (stride W * B bytes,
+// B = bitsPerPixel / 8) and fills the borders with `fill`: the left border is even, the odd extra
+// row goes to the bottom, a taller input loses its top h - H rows. A wider input (w > W) keeps its
+// leftmost W pixels. Returns 0.
+int InputToWorkFrame(void* work, const void* src, LONG W, LONG H, LONG w, LONG h, int bitsPerPixel,
+                     DWORD fill);
+
+// Copies min(|srcStride|, |dstStride|) bytes of each of `rows` rows with CopyRowFast; the rest of a
+// wider destination row keeps its bytes. rows <= 0 copies nothing.
+void CopyRows(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride);
+// The output stage's row copy; picks its method by the module-wide CpuFeatures and the operands'
+// alignment (identical bytes every way).
+void CopyRowFast(void* dst, const void* src, DWORD n);
+
+// Converts YUY2 rows from src until srcEnd (a whole number of srcStride steps; otherwise nothing)
+// into BGRA rows with A = 255: rowBytes bytes in, 2 * rowBytes bytes out per row. Chroma is sited
+// on the even pixels; an odd pixel averages its pair's chroma with the next pair's, except at the
+// row end. rowBytes: a multiple of 8, at least 16.
+void Yuy2ToRgb32Rows(const void* src, void* dst, const void* srcEnd, LONG srcStride, LONG dstStride,
+                     LONG rowBytes);
+// Converts `height` rows of `width` BGRA pixels (alpha ignored) into YUY2; width even, at least 2.
+void Rgb32ToYuy2Rows(const void* src, void* dst, LONG srcStride, LONG dstStride, LONG width,
+                     LONG height);
+// The YUY2 macropixel (Y0 in the low byte, Cr in the high byte) of a COLORREF 0x00BBGGRR.
+DWORD ColorToYuy2(COLORREF color);

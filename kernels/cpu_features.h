@@ -1,0 +1,52 @@
+// Processor feature bits and their detection through CPUID.
+#pragma once
+
+#include "platform/win32/types.h"
+
+// A 32-bit set of processor features. Only kCpuMmx, kCpuIntegerSse and kCpuSse select table
+// kernels; the other bits are reported and not consulted by the table.
+using CpuFeatures = DWORD;
+
+constexpr CpuFeatures kCpuMmx = 0x01;         // leaf 1 EDX bit 23
+constexpr CpuFeatures kCpuIntegerSse = 0x02;  // prefetch, non-temporal stores, store fence
+constexpr CpuFeatures kCpuSse = 0x04;         // leaf 1 EDX bit 25 (always with kCpuIntegerSse)
+constexpr CpuFeatures kCpuSse2 = 0x08;        // leaf 1 EDX bit 26
+constexpr CpuFeatures kCpu3DNow = 0x10;       // extended EDX bit 31, AMD only
+constexpr CpuFeatures kCpu3DNowExt = 0x20;    // extended EDX bit 30, AMD only
+constexpr CpuFeatures kCpuTsc = 0x40;         // leaf 1 EDX bit 4
+// Our x86_64 extension, never set by DetectCpuFeatures: AVX2 usable (processor and operating system
+// both support the 256-bit registers). It only picks the AVX2 tier of the pixel kernels.
+constexpr CpuFeatures kCpuAvx2 = 0x100;
+
+// The raw CPUID answers the detection reads, so the bit rules can be exercised without the
+// processor.
+struct CpuidAnswers {
+    bool hasCpuid = true;        // the ID flag could be toggled (always so on x86_64)
+    DWORD maxStandardLeaf = 0;   // leaf 0 EAX
+    char vendor[12] = {};        // leaf 0 EBX, EDX, ECX
+    DWORD leaf1Edx = 0;          // leaf 1 EDX
+    DWORD maxExtendedLeaf = 0;   // leaf 0x80000000 EAX
+    DWORD extendedLeaf1Edx = 0;  // leaf 0x80000001 EDX
+};
+
+// The feature bits of the given answers, following the detection order step by step.
+CpuFeatures CpuFeaturesFromCpuid(const CpuidAnswers& answers);
+// The module-wide value's rule: the standard bits as above, and kCpu3DNow and kCpuIntegerSse from
+// the extended EDX for every vendor, without checking that the extended leaf exists.
+CpuFeatures ModuleCpuFeaturesFromCpuid(const CpuidAnswers& answers);
+
+// Queries this processor. No side effects.
+CpuidAnswers QueryCpuid();
+CpuFeatures DetectCpuFeatures();
+// True when AVX2 instructions may run here (CPUID leaf 7 and the OS-enabled YMM state).
+bool DetectAvx2();
+
+// The bits that choose kernel tiers: DetectCpuFeatures() plus kCpuAvx2 when usable.
+CpuFeatures DetectKernelFeatures();
+
+// The mask from the environment variable QX_CPU_MASK (a number, e.g. 0x07 or 0), all bits set when
+// the variable is absent or not a number. Lets tests and benchmarks force a lower tier.
+CpuFeatures CpuMaskFromEnvironment();
+
+// The module-wide value computed once at load (masked by QX_CPU_MASK), read only by CopyRowFast.
+CpuFeatures ModuleCpuFeatures();
