@@ -20,7 +20,7 @@ struct VideoFormat {
     int height = 0;
     Rational frameRate{25, 1};
     Rational pixelAspect{1, 1};  // 0:0 = unknown, as Y4M's "A0:0"
-    char interlace = 'p';        // Y4M's I field: p, t, b or m
+    char interlace = 'p';        // Y4M's I field: p, t, b, m or ? (unknown)
     bool operator==(const VideoFormat&) const = default;
 };
 

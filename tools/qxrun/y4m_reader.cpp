@@ -69,8 +69,8 @@ std::string ParseY4mHeader(const std::string& line, VideoFormat* format) {
                 }
                 break;
             case 'I':
-                if (value.size() != 1 || std::strchr("ptbm", value[0]) == nullptr) {
-                    return "bad interlace field \"" + field + "\" (expected Ip, It, Ib or Im)";
+                if (value.size() != 1 || std::strchr("ptbm?", value[0]) == nullptr) {
+                    return "bad interlace field \"" + field + "\" (expected Ip, It, Ib, Im or I?)";
                 }
                 f.interlace = value[0];
                 break;
