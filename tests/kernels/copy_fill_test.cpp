@@ -1,0 +1,128 @@
+// CopySpan and FillSpan variants, the output stage's row copies.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "kernel_test_support.h"
+#include "kernels/c/kernels_c.h"
+#include "kernels/convert.h"
+#include "kernels/kernel_table.h"
+#include "kernels/x86/kernels_x86.h"
+
+namespace {
+
+using kernel_test::GuardedBuffer;
+using kernel_test::PageEndBuffer;
+
+std::vector<size_t> CopyLengths() {
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+    for (size_t n : {1440u, 3840u, 4096u + 13, 65536u + 71, (1u << 20) + 5}) lengths.push_back(n);
+    return lengths;
+}
+
+TEST(CopySpan, EveryVariantCopiesExactlyTheSpan) {
+    const kernel_test::Variant<CopySpanFn> variants[] = {
+        {"plain", CopySpan_C}, {"block", CopySpan_SSE2}, {"stream", CopySpanStream_SSE2}};
+    std::mt19937 rng(1);
+    for (size_t n : CopyLengths()) {
+        for (size_t srcSlack : {0, 1, 7}) {  // slack 0: the span ends at an inaccessible page
+            PageEndBuffer src(n, srcSlack);
+            kernel_test::FillRandom(src.data(), n, rng);
+            const std::vector<BYTE> original(src.data(), src.data() + n);
+            for (size_t dstOffset : {0, 1, 3, 8, 13}) {
+                GuardedBuffer expected(n, dstOffset);
+                std::memcpy(expected.data(), src.data(), n);
+                for (const auto& v : variants) {
+                    GuardedBuffer dst(n, dstOffset);
+                    ASSERT_EQ(v.fn(dst.data(), src.data(), static_cast<DWORD>(n)), dst.data());
+                    ASSERT_EQ(dst.whole(), expected.whole())
+                        << v.name << " n=" << n << " dst+" << dstOffset << " slack " << srcSlack;
+                }
+                ASSERT_EQ(std::memcmp(src.data(), original.data(), n), 0);
+            }
+        }
+    }
+}
+
+TEST(FillSpan, EveryVariantWritesWholeWordsOnly) {
+    const kernel_test::Variant<FillSpanFn> variants[] = {{"block", FillSpan_C},
+                                                         {"wide", FillSpan_SSE2}};
+    const DWORD value = 0x80108010;
+    for (size_t n : CopyLengths()) {
+        for (size_t dstOffset : {0, 4, 16, 1, 6}) {  // aligned as the table's users give, and not
+            GuardedBuffer expected(n, dstOffset);
+            for (size_t word = 0; word < n / 4; ++word) {
+                std::memcpy(expected.data() + 4 * word, &value, 4);  // 1-3 trailing bytes kept
+            }
+            for (const auto& v : variants) {
+                GuardedBuffer dst(n, dstOffset);
+                v.fn(dst.data(), value, static_cast<DWORD>(n));
+                ASSERT_EQ(dst.whole(), expected.whole())
+                    << v.name << " n=" << n << " +" << dstOffset;
+            }
+        }
+    }
+}
+
+TEST(CopyRowFast, EveryMethodCopiesTheSameBytes) {
+    // Features pick the method; alignments decide whether the block paths apply at all.
+    const CpuFeatures methods[] = {0, kCpuMmx, kCpuMmx | kCpuSse, kCpuSse};
+    std::mt19937 rng(2);
+    for (size_t n : CopyLengths()) {
+        for (size_t srcOffset : {0, 8, 4}) {
+            PageEndBuffer src(n, srcOffset);  // the page end is 16-byte aligned
+            kernel_test::FillRandom(src.data(), n, rng);
+            for (size_t dstOffset : {0, 8, 4}) {
+                GuardedBuffer expected(n, dstOffset);
+                std::memcpy(expected.data(), src.data(), n);
+                for (CpuFeatures features : methods) {
+                    GuardedBuffer dst(n, dstOffset);
+                    CopyRowFastWith(features, dst.data(), src.data(), static_cast<DWORD>(n));
+                    ASSERT_EQ(dst.whole(), expected.whole())
+                        << "features " << features << " n=" << n << " src+" << srcOffset << " dst+"
+                        << dstOffset;
+                }
+                GuardedBuffer plain(n, dstOffset);
+                CopyRowFast_C(plain.data(), src.data(), static_cast<DWORD>(n));
+                ASSERT_EQ(plain.whole(), expected.whole());
+            }
+        }
+    }
+}
+
+TEST(CopyRows, CopiesTheShorterRowAndKeepsTheRestOfWiderRows) {
+    constexpr LONG kRows = 5, kRowBytes = 2 * 36;
+    std::vector<BYTE> src(kRows * kRowBytes);
+    std::mt19937 rng(3);
+    kernel_test::FillRandom(src.data(), src.size(), rng);
+    const struct {
+        const char* what;
+        LONG rows;
+        LONG dstStride;
+        LONG srcStride;
+        LONG copied;  // bytes per row
+    } cases[] = {
+        {"wider output row", kRows, kRowBytes + 40, kRowBytes, kRowBytes},
+        {"narrower output row", kRows, kRowBytes - 8, kRowBytes, kRowBytes - 8},
+        {"bottom-up output", kRows, -(kRowBytes + 4), kRowBytes, kRowBytes},
+        {"no rows", 0, kRowBytes, kRowBytes, 0},
+        {"negative count", -3, kRowBytes, kRowBytes, 0},
+    };
+    for (const auto& c : cases) {
+        const LONG stride = c.dstStride < 0 ? -c.dstStride : c.dstStride;
+        std::vector<BYTE> dst(kRows * stride, 0xEE), expected(dst);
+        BYTE* first = c.dstStride < 0 ? dst.data() + (kRows - 1) * stride : dst.data();
+        BYTE* expectedFirst = expected.data() + (first - dst.data());
+        for (LONG row = 0; row < c.rows; ++row) {
+            std::memcpy(expectedFirst + row * c.dstStride, src.data() + row * c.srcStride,
+                        c.copied);
+        }
+        CopyRows(c.rows, first, c.dstStride, src.data(), c.srcStride);
+        EXPECT_EQ(dst, expected) << c.what;
+    }
+}
+
+}  // namespace

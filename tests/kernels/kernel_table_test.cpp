@@ -1,0 +1,180 @@
+// CPU feature bits, the KernelTable's contents and selection rule, the tier mask and AlignedAlloc.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "kernels/aligned_alloc.h"
+#include "kernels/brush.h"
+#include "kernels/c/kernels_c.h"
+#include "kernels/cpu_features.h"
+#include "kernels/kernel_table.h"
+#include "kernels/x86/kernels_x86.h"
+
+namespace {
+
+struct TableSnapshot {
+    CopySpanFn copy;
+    BlendSourceAlphaFn blend;
+    FillSpanFn fill;
+    StampFn stamps[kBrushKinds];
+};
+
+TableSnapshot Snapshot() {
+    TableSnapshot s{CopySpanEntry(), BlendSourceAlphaEntry(), FillSpanEntry(), {}};
+    for (int kind = 0; kind < kBrushKinds; ++kind) s.stamps[kind] = StampEntry(kind);
+    return s;
+}
+
+// Taken during static initialisation, before any test could call InitKernelTable.
+const TableSnapshot g_atLoad = Snapshot();
+
+// Restores the table the process would have after a filter was created.
+class KernelTableTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        unsetenv("QX_CPU_MASK");
+        InitKernelTable();
+    }
+};
+
+CpuidAnswers Answers(const char* vendor, DWORD leaf1Edx, DWORD maxExtended, DWORD extendedEdx) {
+    CpuidAnswers a;
+    a.maxStandardLeaf = 1;
+    std::memcpy(a.vendor, vendor, 12);
+    a.leaf1Edx = leaf1Edx;
+    a.maxExtendedLeaf = maxExtended;
+    a.extendedLeaf1Edx = extendedEdx;
+    return a;
+}
+
+constexpr DWORD kTsc = 1u << 4, kMmx = 1u << 23, kSse = 1u << 25, kSse2 = 1u << 26;
+constexpr DWORD kMmxExt = 1u << 22, k3DNowExt = 1u << 30, k3DNow = 1u << 31;
+
+TEST(CpuFeatures, BitsFollowTheDetectionRules) {
+    CpuidAnswers noCpuid = Answers("GenuineIntel", kMmx, 0x80000001, 0);
+    noCpuid.hasCpuid = false;
+    CpuidAnswers noLeaf1 = Answers("GenuineIntel", kMmx, 0x80000001, 0);
+    noLeaf1.maxStandardLeaf = 0;
+    const DWORD all = kTsc | kMmx | kSse | kSse2;
+    const DWORD allExt = k3DNow | k3DNowExt | kMmxExt;
+    const struct {
+        const char* what;
+        CpuidAnswers answers;
+        CpuFeatures expected;
+    } cases[] = {
+        {"no CPUID", noCpuid, 0},
+        {"highest standard leaf 0", noLeaf1, 0},
+        {"Intel: extended bits ignored", Answers("GenuineIntel", all, 0x80000008, allExt), 0x4F},
+        {"Intel: 0x02 only from SSE", Answers("GenuineIntel", kMmx, 0x80000008, kMmxExt), 0x01},
+        {"AMD: extended bits", Answers("AuthenticAMD", kMmx, 0x80000008, allExt), 0x33},
+        {"AMD without extended leaf 1", Answers("AuthenticAMD", kMmx, 0x80000000, allExt), 0x01},
+        {"vendor compared in full", Answers("AuthenticAMX", kMmx, 0x80000008, allExt), 0x01},
+        {"SSE sets 0x02 and 0x04", Answers("GenuineIntel", kSse, 0x80000000, 0), 0x06},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CpuFeaturesFromCpuid(c.answers), c.expected) << c.what;
+    }
+}
+
+TEST(CpuFeatures, ModuleRuleReadsExtendedBitsForEveryVendor) {
+    // No leaf or vendor checks; never 0x20 or 0x40; 0x01 and 0x04 as in the table's rule.
+    const CpuidAnswers intel =
+        Answers("GenuineIntel", kTsc | kMmx, 0, k3DNow | k3DNowExt | kMmxExt);
+    EXPECT_EQ(ModuleCpuFeaturesFromCpuid(intel), 0x13u);
+    const CpuidAnswers sse = Answers("GenuineIntel", kMmx | kSse | kSse2, 0, 0);
+    EXPECT_EQ(ModuleCpuFeaturesFromCpuid(sse), 0x0Fu);
+    EXPECT_EQ(ModuleCpuFeaturesFromCpuid(sse) & 0x05, CpuFeaturesFromCpuid(sse) & 0x05);
+}
+
+TEST(CpuFeatures, ThisProcessorHasTheX86_64Baseline) {
+    EXPECT_EQ(DetectCpuFeatures() & 0x0F, 0x0Fu);   // MMX, integer SSE, SSE, SSE2
+    EXPECT_EQ(DetectCpuFeatures() & kCpuAvx2, 0u);  // the extension bit is never detected here
+}
+
+TEST_F(KernelTableTest, InitialContents) {
+    EXPECT_NE(g_atLoad.copy, &CopySpan_C);  // the C library's memcpy behind a thin wrapper
+    EXPECT_NE(g_atLoad.copy, &CopySpan_SSE2);
+    EXPECT_NE(g_atLoad.copy, &CopySpanStream_SSE2);
+    EXPECT_EQ(g_atLoad.blend, &BlendSourceAlpha_SSE2);
+    EXPECT_EQ(g_atLoad.fill, &FillSpan_C);
+    const StampFn stamps[] = {StampRound, StampSquare, StampSquare, StampSpray, StampSquare};
+    for (int kind = 0; kind < kBrushKinds; ++kind) EXPECT_EQ(g_atLoad.stamps[kind], stamps[kind]);
+    // The initial copy is a working copy.
+    const char text[] = "initial copy";
+    char out[sizeof text] = {};
+    EXPECT_EQ(g_atLoad.copy(out, text, sizeof text), out);
+    EXPECT_STREQ(out, text);
+}
+
+TEST_F(KernelTableTest, SelectionRuleFollowsTheMask) {
+    const bool avx2 = DetectAvx2();
+    const struct {
+        CpuFeatures mask;
+        CopySpanFn copy;
+        FillSpanFn fill;
+        BlendSourceAlphaFn blend;
+    } cases[] = {
+        {0x00, CopySpan_C, FillSpan_C, BlendSourceAlpha_C},
+        {0x01, CopySpan_SSE2, FillSpan_C, BlendSourceAlpha_C},
+        {0x02, CopySpanStream_SSE2, FillSpan_C, BlendSourceAlpha_C},
+        {0x03, CopySpanStream_SSE2, FillSpan_C, BlendSourceAlpha_C},  // 0x02 wins over 0x01
+        {0x04, CopySpan_C, FillSpan_SSE2, BlendSourceAlpha_C},
+        {0x09, CopySpan_SSE2, FillSpan_C, BlendSourceAlpha_SSE2},
+        {0x107, CopySpanStream_SSE2, FillSpan_SSE2,
+         avx2 ? BlendSourceAlpha_AVX2 : BlendSourceAlpha_C},
+        {0x10F, CopySpanStream_SSE2, FillSpan_SSE2,
+         avx2 ? BlendSourceAlpha_AVX2 : BlendSourceAlpha_SSE2},
+    };
+    for (const auto& c : cases) {
+        InitKernelTableWithMask(c.mask);
+        EXPECT_EQ(CopySpanEntry(), c.copy) << std::hex << c.mask;
+        EXPECT_EQ(FillSpanEntry(), c.fill) << std::hex << c.mask;
+        EXPECT_EQ(BlendSourceAlphaEntry(), c.blend) << std::hex << c.mask;
+        EXPECT_EQ(StampEntry(0), &StampRound);
+        EXPECT_EQ(StampEntry(3), &StampSpray);
+    }
+}
+
+TEST_F(KernelTableTest, EnvironmentMaskIsHonoured) {
+    const struct {
+        const char* value;
+        CopySpanFn copy;
+    } cases[] = {{"0", CopySpan_C},
+                 {"0x1", CopySpan_SSE2},
+                 {"3", CopySpanStream_SSE2},
+                 {"not a number", CopySpanStream_SSE2}};
+    for (const auto& c : cases) {
+        setenv("QX_CPU_MASK", c.value, 1);
+        InitKernelTable();
+        EXPECT_EQ(CopySpanEntry(), c.copy) << c.value;
+    }
+}
+
+TEST_F(KernelTableTest, AlignedAllocFollowsTheInstalledFill) {
+    for (const CpuFeatures mask : {CpuFeatures{0}, kCpuSse}) {
+        InitKernelTableWithMask(mask);
+        const uintptr_t alignment = mask == kCpuSse ? 16 : 8;
+        for (size_t bytes : {size_t{0}, size_t{1}, size_t{7}, size_t{24}, size_t{1} << 20}) {
+            void* p = AlignedAlloc(bytes);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u) << bytes;
+            std::memset(p, 0x5A, bytes);  // the whole request is usable
+            AlignedFree(p);
+        }
+    }
+    AlignedFree(nullptr);
+    EXPECT_EQ(AlignedAlloc(SIZE_MAX / 2), nullptr);  // exhausted memory is null, not a throw
+}
+
+TEST(KernelTable, KindsWithoutASlotPaintNothing) {
+    EXPECT_EQ(StampEntry(-1), nullptr);
+    EXPECT_EQ(StampEntry(kBrushKinds), nullptr);
+    BYTE canvas[16 * 16 * 4] = {};
+    const Brush brush{7, 0x00FFFFFF, 255, 3, 16, 16};
+    StampBrushAt(canvas, 8, 8, 64, brush);
+    for (BYTE b : canvas) ASSERT_EQ(b, 0);
+}
+
+}  // namespace
