@@ -259,7 +259,13 @@ class RecordingControl : public IOverlayControl {
     }
 
     static Text Ptr(const void* p) { return {p ? "ptr" : "null"}; }
-    static Text Str(const char* s) { return {s ? "\"" + std::string(s) + "\"" : "null"}; }
+    static Text Str(const char* s) {
+        if (!s) return {"null"};
+        std::string quoted = "\"";  // built up by appends: GCC 12 warns wrongly on "x" + string
+        quoted += s;
+        quoted += '"';
+        return {quoted};
+    }
     static Text Hex(COLORREF c) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(c));

@@ -12,17 +12,17 @@ namespace {
 const char* KindName(ArgKind kind) {
     switch (kind) {
         case ArgKind::kInt:
-            return "integer";
+            return "an integer";
         case ArgKind::kFloat:
-            return "number";
+            return "a number";
         case ArgKind::kBool:
-            return "boolean";
+            return "a boolean";
         case ArgKind::kColor:
-            return "colour";
+            return "a colour";
         case ArgKind::kString:
-            return "string";
+            return "a string";
         case ArgKind::kFont:
-            return "font";
+            return "a font";
     }
     return "?";
 }
@@ -112,7 +112,7 @@ std::string ParseScriptLine(std::string_view line, ScriptCall* call, bool* isCal
         ArgValue value;
         bad = ParseArg(method->args[i], tokens, next + i, &value);
         if (!bad.empty()) {
-            return "argument " + std::to_string(i + 1) + " (" + method->args[i].name + ", a " +
+            return "argument " + std::to_string(i + 1) + " (" + method->args[i].name + ", " +
                    KindName(method->args[i].kind) + ") of " + method->name + ": " + bad;
         }
         call->args.push_back(std::move(value));

@@ -75,7 +75,12 @@ std::string Tokenize(std::string_view line, std::vector<Token>* tokens) {
             ++i;
             continue;
         }
-        if (c == '#') break;
+        // A comment starts with '#' at the start of the line or before a blank; "#RRGGBB" is a
+        // word.
+        if (c == '#' && (tokens->empty() || i + 1 == line.size() || line[i + 1] == ' ' ||
+                         line[i + 1] == '\t' || line[i + 1] == '\r')) {
+            break;
+        }
         Token token;
         if (c != '"') {
             while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
@@ -128,8 +133,7 @@ std::string Tokenize(std::string_view line, std::vector<Token>* tokens) {
                     return std::string("unknown escape \\") + e + " in string";
             }
         }
-        if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
-            line[i] != '#') {
+        if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
             return "closing quote must be followed by a space";
         }
         tokens->push_back(std::move(token));

@@ -20,7 +20,8 @@ struct Token {
 };
 
 // Splits a line into tokens: bare words and "quoted strings" with the escapes \" \\ \n \t \r
-// \0 and \xHH. A '#' outside quotes starts a comment. "" or the reason the line cannot be split.
+// \xHH. Outside quotes, '#' starts a comment at the start of the line or when a blank follows
+// it ("ClearDrawing # done"); "#FF8000" is a word. "" or the reason the line cannot be split.
 std::string Tokenize(std::string_view line, std::vector<Token>* tokens);
 
 // Each parser returns "" on success or what is wrong with the token (without its position).
