@@ -1,0 +1,245 @@
+// The input stage and the YUY2 <-> BGRA conversions: every variant against the scalar twin, and the
+// numbers that pin the fixed-point arithmetic.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "kernel_test_support.h"
+#include "kernels/c/kernels_c.h"
+#include "kernels/convert.h"
+#include "kernels/kernel_table.h"
+#include "kernels/x86/kernels_x86.h"
+
+namespace {
+
+using kernel_test::GuardedBuffer;
+using kernel_test::PageEndBuffer;
+using Yuy2ToRgb32Fn = void (*)(const void*, void*, const void*, LONG, LONG, LONG);
+using Rgb32ToYuy2Fn = void (*)(const void*, void*, LONG, LONG, LONG, LONG);
+
+std::vector<LONG> ConversionWidths() {
+    std::vector<LONG> widths;
+    for (LONG w = 2; w <= 80; w += 2) widths.push_back(w);
+    for (LONG w : kernel_test::TestWidths()) widths.push_back(w);
+    return widths;
+}
+
+// Bytes that reach the clamps and the chroma extremes more often than uniform noise does.
+void FillWithExtremes(BYTE* p, size_t n, std::mt19937& rng) {
+    static const BYTE kValues[] = {0, 1, 15, 16, 17, 127, 128, 129, 235, 236, 240, 254, 255};
+    for (size_t i = 0; i < n; ++i) p[i] = kValues[rng() % sizeof kValues];
+}
+
+struct RowLayout {
+    LONG rows;
+    LONG srcPad;  // bytes after each source row
+    LONG dstPad;
+};
+constexpr RowLayout kLayouts[] = {{1, 0, 0}, {3, 0, 0}, {3, 12, 8}, {2, 4, 36}};
+
+TEST(Yuy2ToRgb32Rows, VariantsMatchTheScalarTwin) {
+    const auto variants =
+        kernel_test::VectorVariants<Yuy2ToRgb32Fn>(Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows_AVX2);
+    std::mt19937 rng(10);
+    for (LONG width : ConversionWidths()) {
+        for (const RowLayout& layout : kLayouts) {
+            const LONG rowBytes = 2 * width, srcStride = rowBytes + layout.srcPad;
+            const LONG dstStride = 2 * rowBytes + layout.dstPad;
+            const size_t srcSize = size_t(srcStride) * (layout.rows - 1) + rowBytes;
+            const size_t dstSize = size_t(dstStride) * (layout.rows - 1) + 2 * rowBytes;
+            for (bool bottomUp : {false, true}) {
+                PageEndBuffer src(srcSize);  // the last row ends at an inaccessible page
+                (rng() & 1 ? kernel_test::FillRandom : FillWithExtremes)(src.data(), srcSize, rng);
+                const std::vector<BYTE> original(src.data(), src.data() + srcSize);
+                // Bottom-up: start at the last row and walk back with negative strides.
+                const LONG step = bottomUp ? -srcStride : srcStride;
+                const LONG dstStep = bottomUp ? -dstStride : dstStride;
+                const BYTE* first = src.data() + (bottomUp ? srcSize - rowBytes : 0);
+                const BYTE* end = first + ptrdiff_t{step} * layout.rows;
+                const size_t dstFirst = bottomUp ? dstSize - 2 * rowBytes : 0;
+                GuardedBuffer expected(dstSize, 0);
+                Yuy2ToRgb32Rows_C(first, expected.data() + dstFirst, end, step, dstStep, rowBytes);
+                for (const auto& v : variants) {
+                    GuardedBuffer dst(dstSize, 0);
+                    v.fn(first, dst.data() + dstFirst, end, step, dstStep, rowBytes);
+                    ASSERT_EQ(dst.whole(), expected.whole())
+                        << v.name << " width " << width << " rows " << layout.rows << " pads "
+                        << layout.srcPad << "/" << layout.dstPad << (bottomUp ? " bottom-up" : "");
+                }
+                ASSERT_EQ(std::memcmp(src.data(), original.data(), srcSize), 0);
+            }
+        }
+    }
+}
+
+TEST(Yuy2ToRgb32Rows, EndThatIsNoWholeNumberOfStridesConvertsNothing) {
+    BYTE src[64] = {};
+    for (const auto& fn : {Yuy2ToRgb32Rows_C, Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows}) {
+        GuardedBuffer dst(64, 0), untouched(64, 0);
+        fn(src, dst.data(), src, 16, 32, 16);        // src == srcEnd
+        fn(src, dst.data(), src + 24, 16, 32, 16);   // 1.5 strides: the walk would never end
+        fn(src, dst.data(), src + 32, -16, 32, 16);  // end behind a forward walk
+        fn(src, dst.data(), src + 32, 0, 32, 16);    // zero stride
+        EXPECT_EQ(dst.whole(), untouched.whole());
+    }
+}
+
+struct Bgra {
+    int b, g, r, a;
+};
+
+Bgra PixelAt(const std::vector<BYTE>& row, int p) {
+    return {row[4 * p], row[4 * p + 1], row[4 * p + 2], row[4 * p + 3]};
+}
+
+TEST(Yuy2ToRgb32Rows, StudioRangeEndsAndRowEndChroma) {
+    // Black and white at the ends of the studio range; alpha always 255.
+    const BYTE greys[16] = {16, 128, 16, 128, 235, 128, 235, 128,
+                            16, 128, 16, 128, 235, 128, 235, 128};
+    std::vector<BYTE> out(32);
+    Yuy2ToRgb32Rows(greys, out.data(), greys + 16, 16, 32, 16);
+    for (int p = 0; p < 8; ++p) {
+        const int level = (p / 2) % 2 == 0 ? 0 : 255;
+        const Bgra px = PixelAt(out, p);
+        EXPECT_EQ(px.b, level);
+        EXPECT_EQ(px.g, level);
+        EXPECT_EQ(px.r, level);
+        EXPECT_EQ(px.a, 255);
+    }
+    // Eight pixels, Y 16, neutral chroma except Cr 200 in the last pair. Pixel 5 averages pairs 2
+    // and 3: dR = 128 + 200 - 256 = 72, R = (8192 + 13075 * 72) >> 14 = 57. Pixels 6 and 7 use the
+    // last pair alone: dR = 144, R = 115.
+    const BYTE row[16] = {16, 128, 16, 128, 16, 128, 16, 128, 16, 128, 16, 128, 16, 128, 16, 200};
+    const int expectedR[8] = {0, 0, 0, 0, 0, 57, 115, 115};
+    for (const Yuy2ToRgb32Fn fn : {Yuy2ToRgb32Rows_C, Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows}) {
+        Yuy2ToRgb32Rows(row, out.data(), row + 16, 16, 32, 16);
+        fn(row, out.data(), row + 16, 16, 32, 16);
+        for (int p = 0; p < 8; ++p) {
+            EXPECT_EQ(PixelAt(out, p).r, expectedR[p]) << "pixel " << p;
+            EXPECT_EQ(PixelAt(out, p).b, 0) << "pixel " << p;
+        }
+    }
+}
+
+TEST(Rgb32ToYuy2Rows, VariantsMatchTheScalarTwin) {
+    const auto variants =
+        kernel_test::VectorVariants<Rgb32ToYuy2Fn>(Rgb32ToYuy2Rows_SSE2, Rgb32ToYuy2Rows_AVX2);
+    std::mt19937 rng(11);
+    for (LONG width : ConversionWidths()) {
+        for (const RowLayout& layout : kLayouts) {
+            const LONG srcStride = 4 * width + layout.srcPad;
+            const LONG dstStride = 2 * width + layout.dstPad;
+            const size_t srcSize = size_t(srcStride) * (layout.rows - 1) + 4 * width;
+            const size_t dstSize = size_t(dstStride) * (layout.rows - 1) + 2 * width;
+            PageEndBuffer src(srcSize);
+            (rng() & 1 ? kernel_test::FillRandom : FillWithExtremes)(src.data(), srcSize, rng);
+            const std::vector<BYTE> original(src.data(), src.data() + srcSize);
+            GuardedBuffer expected(dstSize, 0);
+            Rgb32ToYuy2Rows_C(src.data(), expected.data(), srcStride, dstStride, width,
+                              layout.rows);
+            for (const auto& v : variants) {
+                GuardedBuffer dst(dstSize, 0);
+                v.fn(src.data(), dst.data(), srcStride, dstStride, width, layout.rows);
+                ASSERT_EQ(dst.whole(), expected.whole())
+                    << v.name << " width " << width << " rows " << layout.rows;
+            }
+            ASSERT_EQ(std::memcmp(src.data(), original.data(), srcSize), 0);
+            // Alpha has no effect.
+            for (size_t i = 3; i < srcSize; i += 4) src.data()[i] ^= 0x5A;
+            GuardedBuffer otherAlpha(dstSize, 0);
+            Rgb32ToYuy2Rows(src.data(), otherAlpha.data(), srcStride, dstStride, width,
+                            layout.rows);
+            ASSERT_EQ(otherAlpha.whole(), expected.whole()) << "width " << width;
+        }
+    }
+}
+
+TEST(Rgb32ToYuy2Rows, GreysHaveNeutralChroma) {
+    std::vector<BYTE> src(256 * 8), dst(256 * 4);
+    for (int level = 0; level < 256; ++level) {
+        for (int i = 0; i < 8; ++i) src[8 * level + i] = i % 4 == 3 ? 0 : static_cast<BYTE>(level);
+    }
+    Rgb32ToYuy2Rows(src.data(), dst.data(), 0, 0, 512, 1);
+    for (int level = 0; level < 256; ++level) {
+        EXPECT_EQ(dst[4 * level], dst[4 * level + 2]) << level;
+        EXPECT_EQ(dst[4 * level + 1], 128) << level;
+        // The floor in dR can reach -2 for a grey, and 20531 * -2 pulls Cr just below 128.5 * 2^16:
+        // level 46 gives Y 56, dR = (1507328 - 1526160) >> 14 = -2, Cr = 8380314 >> 16 = 127.
+        const int cr = dst[4 * level + 3];
+        EXPECT_TRUE(cr == 128 || cr == 127) << level;
+    }
+    EXPECT_EQ(dst[4 * 46 + 3], 127);
+    for (int level : {0, 128, 255}) EXPECT_EQ(dst[4 * level + 3], 128) << level;
+    EXPECT_EQ(dst[0], 16);         // black
+    EXPECT_EQ(dst[4 * 255], 235);  // white
+}
+
+TEST(ColorToYuy2, KnownColours) {
+    const struct {
+        COLORREF color;
+        int y, cb, cr;
+    } cases[] = {
+        {0x000000, 16, 128, 128}, {0xFFFFFF, 235, 128, 128}, {0x0000FF, 81, 90, 240},
+        {0x00FF00, 145, 53, 34},  {0xFF0000, 41, 240, 110},  {0x808080, 126, 128, 128},
+    };
+    for (const auto& c : cases) {
+        const DWORD m = ColorToYuy2(c.color);
+        EXPECT_EQ(m, DWORD(c.y | c.cb << 8 | c.y << 16 | c.cr << 24)) << std::hex << c.color;
+    }
+    EXPECT_EQ(ColorToYuy2(0), Yuy2Black);
+    // Pure red there and back: R 254, G 0, B 0.
+    const DWORD red = ColorToYuy2(0x0000FF);
+    BYTE row[16], out[32];
+    for (int i = 0; i < 4; ++i) std::memcpy(row + 4 * i, &red, 4);
+    Yuy2ToRgb32Rows(row, out, row + 16, 16, 32, 16);
+    EXPECT_EQ(out[2], 254);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[0], 0);
+}
+
+// --- the input stage ---
+
+constexpr LONG kW = 720, kH = 576;
+
+TEST(InputToWorkFrame, CentresCropsAndFillsWithBlack) {
+    const struct {
+        const char* what;
+        LONG w, h;
+        LONG left, top;  // where input pixel (0, 0) lands; top < 0 crops the input's top rows
+    } cases[] = {
+        {"same size", 720, 576, 0, 0},
+        {"narrower", 704, 576, 8, 0},
+        {"odd margin", 714, 576, 2, 0},
+        {"shorter", 720, 480, 0, 48},
+        {"odd extra row at the bottom", 720, 481, 0, 47},
+        {"taller", 720, 600, 0, -24},
+        {"smaller both ways", 352, 288, 184, 144},
+        {"wider keeps its left part", 730, 576, 0, 0},
+        {"no picture", 0, 576, 0, 0},
+    };
+    std::mt19937 rng(12);
+    for (const auto& c : cases) {
+        std::vector<BYTE> input(size_t(c.w) * c.h * 2 + 1);
+        kernel_test::FillRandom(input.data(), input.size(), rng);
+        GuardedBuffer work(size_t(kW) * kH * 4, 0);
+        GuardedBuffer expected(size_t(kW) * kH * 4, 0);
+        for (LONG y = 0; y < kH; ++y) {
+            for (LONG x = 0; x < kW; ++x) {
+                BYTE* out = expected.data() + (size_t(y) * kW + x) * 2;
+                const LONG inX = x - c.left, inY = y - c.top;
+                if (inX >= 0 && inX < c.w && inY >= 0 && inY < c.h) {
+                    std::memcpy(out, &input[(size_t(inY) * c.w + inX) * 2], 2);
+                } else {
+                    out[0] = 0x10;  // Yuy2Black: Y 16, then Cb or Cr 128
+                    out[1] = 0x80;
+                }
+            }
+        }
+        EXPECT_EQ(InputToWorkFrame(work.data(), input.data(), kW, kH, c.w, c.h, 16, Yuy2Black), 0);
+        EXPECT_EQ(work.whole(), expected.whole()) << c.what;  // the second half stays untouched
+    }
+}
+
+}  // namespace
