@@ -13,9 +13,9 @@ TEST(Guid, FormatsAndParsesRegistryForm) {
 }
 
 TEST(Guid, RefusesMalformedText) {
-    for (const char* text : {"", "{}", "05589F80-C356-11CE-BF01-00AA0055595A",
-                             "{05589F80-C356-11CE-BF01-00AA0055595}", "{05589F80+C356-11CE-BF01-00AA0055595A}",
-                             "{05589G80-C356-11CE-BF01-00AA0055595A}"}) {
+    for (const char* text :
+         {"", "{}", "05589F80-C356-11CE-BF01-00AA0055595A", "{05589F80-C356-11CE-BF01-00AA0055595}",
+          "{05589F80+C356-11CE-BF01-00AA0055595A}", "{05589G80-C356-11CE-BF01-00AA0055595A}"}) {
         EXPECT_FALSE(GuidFromString(text)) << text;
     }
 }
