@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -22,13 +23,19 @@ struct LoadedModule {
     CanUnloadNowFn canUnloadNow;  // may be null: such a module is never unloaded
 };
 
-thread_local std::string t_lastError;
+// A plain array: a thread_local with a destructor would pin the module in memory (dlclose could
+// not unload it while the thread lives).
+thread_local char t_lastError[1024];
+
+void SetLastError(const std::string& message) {
+    std::snprintf(t_lastError, sizeof t_lastError, "%s", message.c_str());
+}
 
 std::mutex g_modulesLock;
 std::map<std::string, LoadedModule> g_modules;  // by canonical path
 
 HRESULT Fail(HRESULT hr, std::string message) {
-    t_lastError = std::move(message);
+    SetLastError(message);
     return hr;
 }
 
@@ -73,7 +80,7 @@ HRESULT FindInprocServer(REFCLSID rclsid, std::string* modulePath) {
         return Fail(REGDB_E_CLASSNOTREG, "class " + GuidToString(rclsid) + " is not registered");
     }
     *modulePath = path->text;
-    t_lastError.clear();
+    t_lastError[0] = '\0';
     return S_OK;
 }
 
@@ -89,7 +96,7 @@ HRESULT GetClassObjectFromModule(const std::string& modulePath, REFCLSID rclsid,
     const HRESULT hr = module->getClassObject(rclsid, riid, ppv);
     if (FAILED(hr))
         return Fail(hr, modulePath + " has no class object for " + GuidToString(rclsid));
-    t_lastError.clear();
+    t_lastError[0] = '\0';
     return hr;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/registry/winreg.h"
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -17,13 +18,19 @@ namespace qx {
 
 namespace {
 
-thread_local std::string t_lastError;
+// A plain array: a thread_local with a destructor would pin the module in memory (dlclose could
+// not unload it while the thread lives).
+thread_local char t_lastError[1024];
+
+void SetLastError(const std::string& message) {
+    std::snprintf(t_lastError, sizeof t_lastError, "%s", message.c_str());
+}
 
 std::mutex g_handlesLock;
 std::unordered_set<HKEY> g_openHandles;
 
 LONG Finish(RegistryStatus status) {
-    t_lastError = std::move(status.message);
+    SetLastError(status.message);
     return status.code;
 }
 
