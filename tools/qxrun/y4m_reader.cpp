@@ -1,5 +1,6 @@
 #include "tools/qxrun/y4m_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -124,9 +125,7 @@ std::unique_ptr<Y4mReader> Y4mReader::Open(std::unique_ptr<InputStream> in, std:
 }
 
 Y4mReader::Y4mReader(std::unique_ptr<InputStream> in, VideoFormat format)
-    : m_in(std::move(in)), m_format(format) {
-    m_planes.resize(Yuy2FrameBytes(format.width, format.height));
-}
+    : m_in(std::move(in)), m_format(format) {}
 
 ReadResult Y4mReader::Read(Frame* frame) {
     const std::string where = m_in->Name() + ": frame " + std::to_string(m_frames + 1) +
@@ -154,14 +153,25 @@ ReadResult Y4mReader::Read(Frame* frame) {
         }
         return Fail(where + "expected a FRAME line, found \"" + shown + "\"");
     }
-    const size_t got = m_in->Read(m_planes.data(), m_planes.size());
-    if (got != m_planes.size()) {
+    // The buffer grows with the data that actually arrives, so a header that claims a huge
+    // picture over a short stream costs no more memory than the stream holds.
+    const size_t frameBytes = Yuy2FrameBytes(m_format.width, m_format.height);
+    constexpr size_t kChunk = size_t{4} << 20;
+    size_t got = 0;
+    while (got < frameBytes) {
+        const size_t step = std::min(kChunk, frameBytes - got);
+        if (m_planes.size() < got + step) m_planes.resize(got + step);
+        const size_t n = m_in->Read(m_planes.data() + got, step);
+        got += n;
+        if (n < step) break;
+    }
+    if (got != frameBytes) {
         const std::string err = m_in->ReadError();
         return Fail(where + "frame cut short: " + std::to_string(got) + " of " +
-                    std::to_string(m_planes.size()) + " bytes" +
+                    std::to_string(frameBytes) + " bytes" +
                     (err.empty() ? "" : " (read error: " + err + ")"));
     }
-    frame->resize(m_planes.size());
+    frame->resize(frameBytes);
     Planar422ToYuy2(m_planes.data(), m_format.width, m_format.height, frame->data());
     ++m_frames;
     return ReadResult::kFrame;

@@ -1,0 +1,114 @@
+// qxrun's command line: what each option sets, and the message a bad value gives.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/qxrun/options.h"
+
+namespace qxrun {
+namespace {
+
+std::vector<std::string> Split(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> args;
+    for (std::string a; in >> a;) args.push_back(a);
+    return args;
+}
+
+TEST(Options, GoodCommandLines) {
+    Options o;
+    ASSERT_EQ(ParseOptions({}, &o), "");
+    EXPECT_TRUE(o.demo);
+
+    ASSERT_EQ(ParseOptions(Split("--input in.y4m --output out.y4m --png shots --every 10 --script "
+                                 "s.qx --module ./libqxfilter.so --quiet"),
+                           &o),
+              "");
+    EXPECT_EQ(o.inputKind, InputKind::kY4m);
+    EXPECT_EQ(o.outputKind, OutputKind::kY4m);
+    EXPECT_EQ(o.pngDir, "shots");
+    EXPECT_EQ(o.every, 10);
+    EXPECT_EQ(o.script, "s.qx");
+    EXPECT_EQ(o.module, "./libqxfilter.so");
+    EXPECT_TRUE(o.quiet);
+    EXPECT_FALSE(o.frames.has_value());
+
+    ASSERT_EQ(ParseOptions(Split("--input=cap.YUV --size=720x576 --fps 30000/1001 --frames 9 "
+                                 "--output -"),
+                           &o),
+              "");
+    EXPECT_EQ(o.inputKind, InputKind::kRawYuy2);
+    EXPECT_EQ(o.width, 720);
+    EXPECT_EQ(o.height, 576);
+    EXPECT_EQ(*o.fps, (Rational{30000, 1001}));
+    EXPECT_EQ(*o.frames, 9);
+    EXPECT_EQ(o.outputKind, OutputKind::kY4m);
+
+    ASSERT_EQ(ParseOptions(Split("--input - --size 64x32 --output o.yuv"), &o), "");
+    EXPECT_EQ(o.inputKind, InputKind::kRawYuy2);
+    EXPECT_EQ(o.outputKind, OutputKind::kRawYuy2);
+
+    ASSERT_EQ(ParseOptions({"--pattern", "zoneplate", "--caption", "Hello world", "--image",
+                            "logo.bmp", "--ticker", "news", "--fps", "29.97"},
+                           &o),
+              "");
+    EXPECT_EQ(o.inputKind, InputKind::kPattern);
+    EXPECT_EQ(o.width, kDefaultPatternWidth);
+    EXPECT_EQ(*o.frames, kDefaultPatternFrames);
+    EXPECT_EQ(*o.fps, (Rational{2997, 100}));
+    ASSERT_EQ(o.shortcuts.size(), 3u);
+    EXPECT_EQ(o.shortcuts[0].kind, Shortcut::kCaption);
+    EXPECT_EQ(o.shortcuts[0].value, "Hello world");
+    EXPECT_EQ(o.shortcuts[2].kind, Shortcut::kTicker);
+
+    ASSERT_EQ(ParseOptions(Split("--help --bogus-is-not-looked-at"), &o).find("unknown option"),
+              0u);
+    ASSERT_EQ(ParseOptions(Split("--help"), &o), "");
+    EXPECT_TRUE(o.help);
+    EXPECT_NE(HelpText().find("--pattern NAME"), std::string::npos);
+}
+
+TEST(Options, BadValuesAreNamed) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--inptu a.y4m", "unknown option --inptu (did you mean --input?)"},
+        {"stray", "unexpected argument \"stray\""},
+        {"--input", "--input needs a value"},
+        {"--pattern bars --size 720", "--size: \"720\" is not a size like 720x576"},
+        {"--pattern bars --size 721x576", "--size: width 721 is odd"},
+        {"--pattern bars --size 0x576", "not positive"},
+        {"--pattern bars --size 99999x2", "larger than 32768 pixels a side"},
+        {"--pattern bars --size 99999999999999999x2", "is not a size"},
+        {"--pattern bars --fps 0", "--fps: \"0\" is not a positive frame rate"},
+        {"--pattern bars --fps 25/0", "is not a positive frame rate"},
+        {"--pattern bars --fps -25", "is not a positive frame rate"},
+        {"--pattern bars --fps 99999999999.5", "is not a positive frame rate"},
+        {"--pattern bars --frames 0", "--frames: \"0\" is not a frame count of 1 or more"},
+        {"--pattern bars --frames ten", "is not a frame count"},
+        {"--pattern plasma",
+         "--pattern: unknown pattern \"plasma\" (known: bars, gradient, "
+         "checker, zoneplate)"},
+        {"--pattern bars --input a.y4m", "give either --input or --pattern, not both"},
+        {"--output o.y4m", "no input: give --input FILE or --pattern NAME"},
+        {"--input a.yuv", "raw YUY2 input a.yuv needs --size WxH"},
+        {"--input a.y4m --size 64x32", "a Y4M stream carries its own size"},
+        {"--input a.y4m --fps 25", "a Y4M stream carries its own frame rate"},
+        {"--input a.mp4", "cannot tell the format of input \"a.mp4\""},
+        {"--input a.y4m --output b.avi", "cannot tell the format of output \"b.avi\""},
+        {"--input a.y4m --every 5", "--every applies to --png snapshots"},
+        {"--input a.y4m --png d --every 0", "--every: \"0\" is not a frame interval"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        const std::string error = ParseOptions(Split(c.line), &o);
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.line << "\n  gave: " << error;
+    }
+}
+
+}  // namespace
+}  // namespace qxrun
