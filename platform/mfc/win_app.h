@@ -48,8 +48,8 @@ struct AFX_MSGMAP {
 
 class CWinApp {
   public:
-    // lpszAppName: the application's name; null takes the module's name. Registers this object
-    // as the module's application object.
+    // lpszAppName: the application's name, or null for none. Registers this object as the
+    // module's application object.
     explicit CWinApp(LPCTSTR lpszAppName = nullptr);
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;

@@ -202,6 +202,11 @@ LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
     const std::optional<std::string> path = SubKeyPath(hKey, lpSubKey, &code);
     if (!path) return Finish(code);
     const bool wholeKey = lpSubKey != nullptr && *lpSubKey != '\0';
+    // Emptying a whole root would wipe every registration in the file.
+    if (!wholeKey &&
+        (hKey == HKEY_CLASSES_ROOT || hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE)) {
+        return Finish(ERROR_ACCESS_DENIED);
+    }
     return Finish(RegistryStore().Update([&](RegistryTree& tree) {
         if (wholeKey) return tree.DeleteTree(*path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
         RegistryKey* key = tree.Find(*path);

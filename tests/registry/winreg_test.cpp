@@ -145,6 +145,9 @@ TEST_F(WinRegTest, BadArgumentsAreRefused) {
     EXPECT_EQ(RegSetValueExA(key, "x", 0, 3 /* REG_BINARY */, three, 3), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);  // closed twice
+    EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, nullptr), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "A", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
 }
 
 TEST_F(WinRegTest, CorruptFileFailsEveryCallWithAMessage) {
