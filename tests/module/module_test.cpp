@@ -4,6 +4,9 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "../registry/temp_registry.h"
 #include "platform/dshow/interfaces.h"
 #include "platform/dshow/uuids.h"
@@ -67,6 +70,18 @@ QX_DEFINE_GUID(CLSID_Other, 0x006C39B6, 0x794E, 0x42CD, 0xBF, 0x8E, 0x04, 0x42, 
                0xEA);
 
 TEST_F(ModuleTest, ExportsExactlyTheFourEntryPoints) {
+    // The dynamic symbol table, as the loader sees it.
+    FILE* pipe = popen("nm -D --defined-only --format=posix " QX_MODULE_PATH, "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> exported;
+    char line[512];
+    while (fgets(line, sizeof line, pipe) != nullptr) {
+        exported.push_back(std::string(line).substr(0, std::string(line).find(' ')));
+    }
+    ASSERT_EQ(pclose(pipe), 0) << "nm failed";
+    std::sort(exported.begin(), exported.end());
+    EXPECT_EQ(exported, (std::vector<std::string>{"DllCanUnloadNow", "DllGetClassObject",
+                                                  "DllRegisterServer", "DllUnregisterServer"}));
     // Anything else of the module stays hidden, e.g. the base classes it is built on.
     for (const char* hidden : {"AMovieDllRegisterServer2", "DllEntryPoint", "g_Templates",
                                "g_hInst", "AfxDllMain", "_ZN13CClassFactory12LockServerEi"}) {
