@@ -172,18 +172,6 @@ STDMETHODIMP CTestSinkPin::BeginFlush() {
     return CBaseInputPin::BeginFlush();
 }
 
-STDMETHODIMP CTestSinkPin::EndFlush() {
-    return CBaseInputPin::EndFlush();
-}
-
-STDMETHODIMP CTestSinkPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
-    return CBaseInputPin::NewSegment(tStart, tStop, dRate);
-}
-
-HRESULT CTestSinkPin::BreakConnect() {
-    return CBaseInputPin::BreakConnect();
-}
-
 CTestSink* CTestSink::Create(REFCLSID clsid) {
     HRESULT hr = S_OK;
     auto* sink = new (std::nothrow) CTestSink(clsid, &hr);

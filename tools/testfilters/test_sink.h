@@ -72,9 +72,6 @@ class CTestSinkPin : public CBaseInputPin {
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP EndOfStream() override;
     STDMETHODIMP BeginFlush() override;
-    STDMETHODIMP EndFlush() override;
-    STDMETHODIMP NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
-    HRESULT BreakConnect() override;
     STDMETHODIMP Notify(IBaseFilter*, Quality) override { return S_OK; }
 
   private:
