@@ -1,6 +1,7 @@
 // CopySpan and FillSpan variants, the output stage's row copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -41,7 +42,7 @@ TEST(CopySpan, EveryVariantCopiesExactlyTheSpan) {
                     ASSERT_EQ(dst.whole(), expected.whole())
                         << v.name << " n=" << n << " dst+" << dstOffset << " slack " << srcSlack;
                 }
-                ASSERT_EQ(std::memcmp(src.data(), original.data(), n), 0);
+                ASSERT_TRUE(std::equal(original.begin(), original.end(), src.data()));
             }
         }
     }

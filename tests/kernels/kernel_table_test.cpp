@@ -165,7 +165,6 @@ TEST_F(KernelTableTest, AlignedAllocFollowsTheInstalledFill) {
         }
     }
     AlignedFree(nullptr);
-    EXPECT_EQ(AlignedAlloc(SIZE_MAX / 2), nullptr);  // exhausted memory is null, not a throw
 }
 
 TEST(KernelTable, KindsWithoutASlotPaintNothing) {

@@ -1,0 +1,205 @@
+// Pixel kernel benchmarks. Each variant is registered together with its reference; the ratio table
+// printed at the end divides the two times measured in this same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "kernels/blend.h"
+#include "kernels/c/kernels_c.h"
+#include "kernels/convert.h"
+#include "kernels/cpu_features.h"
+#include "kernels/kernel_table.h"
+#include "kernels/pixel_dispatch.h"
+#include "kernels/x86/kernels_x86.h"
+#include "ratio_reporter.h"
+
+#if QX_HAVE_LIBYUV
+#include <libyuv.h>
+#endif
+
+namespace {
+
+// A 64-byte aligned buffer of random bytes.
+class Buffer {
+  public:
+    explicit Buffer(size_t bytes)
+        : data_(static_cast<BYTE*>(std::aligned_alloc(64, Round(bytes)))) {
+        std::mt19937 rng(static_cast<unsigned>(bytes));
+        for (size_t i = 0; i < bytes; ++i) data_[i] = static_cast<BYTE>(rng());
+    }
+    ~Buffer() { std::free(data_); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    BYTE* get() const { return data_; }
+
+  private:
+    static size_t Round(size_t bytes) { return (bytes + 63) / 64 * 64; }
+    BYTE* data_;
+};
+
+struct Frame {
+    const char* name;
+    LONG width, height;
+};
+constexpr Frame kFrames[] = {{"720x576", 720, 576}, {"1920x1080", 1920, 1080}};
+
+RatioReporter* g_reporter = nullptr;
+
+// Registers `body` under `name`, bytes processed per iteration, compared with `reference` if given.
+void Add(const std::string& name, size_t bytes, std::function<void()> body,
+         const std::string& reference = "") {
+    benchmark::RegisterBenchmark(name.c_str(), [bytes, body](benchmark::State& state) {
+        for (auto _ : state) {
+            body();
+            benchmark::ClobberMemory();
+        }
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    })->UseRealTime();
+    if (!reference.empty()) g_reporter->Compare(name, reference);
+}
+
+void RegisterCopies() {
+    for (const Frame& f : kFrames) {
+        const std::string frame = f.name;
+        const size_t row = size_t(2) * f.width, whole = row * f.height;
+        // Buffers live as long as the process: the benchmarks run after registration.
+        auto* src = new Buffer(whole);
+        auto* dst = new Buffer(whole);
+        const struct {
+            std::string what;
+            size_t bytes;
+        } spans[] = {{"row" + frame, row}, {"frame" + frame, whole}};
+        for (const auto& span : spans) {
+            const std::string base = "Copy/" + span.what + "/";
+            const size_t n = span.bytes;
+            Add(base + "memcpy", n, [=] { std::memcpy(dst->get(), src->get(), n); });
+            const struct {
+                const char* name;
+                CopySpanFn fn;
+            } variants[] = {{"CopySpan_C", CopySpan_C},
+                            {"CopySpan_SSE2", CopySpan_SSE2},
+                            {"CopySpanStream_SSE2", CopySpanStream_SSE2}};
+            for (const auto& v : variants) {
+                Add(
+                    base + v.name, n, [=, fn = v.fn] { fn(dst->get(), src->get(), DWORD(n)); },
+                    base + "memcpy");
+            }
+        }
+        Add(
+            "Copy/row" + frame + "/CopyRowFast", row,
+            [=] { CopyRowFast(dst->get(), src->get(), DWORD(row)); },
+            "Copy/row" + frame + "/memcpy");
+        Add(
+            "Copy/frame" + frame + "/CopyRows", whole,
+            [=] { CopyRows(f.height, dst->get(), LONG(row), src->get(), LONG(row)); },
+            "Copy/frame" + frame + "/memcpy");
+    }
+}
+
+template <typename Fn>
+struct Tier {
+    const char* name;
+    Fn fn;
+};
+
+template <typename Fn>
+std::vector<Tier<Fn>> Tiers(Fn c, Fn sse2, Fn avx2) {
+    std::vector<Tier<Fn>> tiers{{"C", c}, {"SSE2", sse2}};
+    if (DetectAvx2()) tiers.push_back({"AVX2", avx2});
+    return tiers;
+}
+
+void RegisterConversions() {
+    for (const Frame& f : kFrames) {
+        const std::string frame = f.name;
+        const LONG yuy2Stride = 2 * f.width, bgraStride = 4 * f.width;
+        auto* yuy2 = new Buffer(size_t(yuy2Stride) * f.height);
+        auto* bgra = new Buffer(size_t(bgraStride) * f.height);
+        const BYTE* yuy2End = yuy2->get() + size_t(yuy2Stride) * f.height;
+
+        const std::string toRgb = "Yuy2ToRgb32/" + frame + "/";
+        for (const auto& t : Tiers<Yuy2ToRgb32RowsFn>(Yuy2ToRgb32Rows_C, Yuy2ToRgb32Rows_SSE2,
+                                                      Yuy2ToRgb32Rows_AVX2)) {
+            Add(
+                toRgb + t.name, size_t(yuy2Stride) * f.height,
+                [=, fn = t.fn] {
+                    fn(yuy2->get(), bgra->get(), yuy2End, yuy2Stride, bgraStride, yuy2Stride);
+                },
+                t.fn == Yuy2ToRgb32Rows_C ? "" : toRgb + "C");
+#if QX_HAVE_LIBYUV
+            if (t.fn != Yuy2ToRgb32Rows_C) g_reporter->Compare(toRgb + t.name, toRgb + "libyuv");
+#endif
+        }
+        const std::string toYuy2 = "Rgb32ToYuy2/" + frame + "/";
+        for (const auto& t : Tiers<Rgb32ToYuy2RowsFn>(Rgb32ToYuy2Rows_C, Rgb32ToYuy2Rows_SSE2,
+                                                      Rgb32ToYuy2Rows_AVX2)) {
+            Add(
+                toYuy2 + t.name, size_t(bgraStride) * f.height,
+                [=, fn = t.fn] {
+                    fn(bgra->get(), yuy2->get(), bgraStride, yuy2Stride, f.width, f.height);
+                },
+                t.fn == Rgb32ToYuy2Rows_C ? "" : toYuy2 + "C");
+#if QX_HAVE_LIBYUV
+            if (t.fn != Rgb32ToYuy2Rows_C) g_reporter->Compare(toYuy2 + t.name, toYuy2 + "libyuv");
+#endif
+        }
+#if QX_HAVE_LIBYUV
+        Add(toRgb + "libyuv", size_t(yuy2Stride) * f.height, [=] {
+            libyuv::YUY2ToARGB(yuy2->get(), yuy2Stride, bgra->get(), bgraStride, f.width, f.height);
+        });
+        Add(toYuy2 + "libyuv", size_t(bgraStride) * f.height, [=] {
+            libyuv::ARGBToYUY2(bgra->get(), bgraStride, yuy2->get(), yuy2Stride, f.width, f.height);
+        });
+#endif
+    }
+}
+
+void RegisterBlends() {
+    const Frame& f = kFrames[0];
+    const size_t bytes = size_t(4) * f.width * f.height;
+    auto* src = new Buffer(bytes);
+    auto* dst = new Buffer(bytes);
+    const std::string frame = f.name;
+    const std::string key = "ColorKeyCopy/" + frame + "/";
+    for (const auto& t :
+         Tiers<ColorKeyCopyFn>(ColorKeyCopy_C, ColorKeyCopy_SSE2, ColorKeyCopy_AVX2)) {
+        Add(
+            key + t.name, bytes,
+            [=, fn = t.fn] { fn(src->get(), dst->get(), 0, 0, f.width, f.height, 0x00FF00FF); },
+            t.fn == ColorKeyCopy_C ? "" : key + "C");
+    }
+    const std::string constant = "BlendConstantAlpha/" + frame + "/";
+    for (const auto& t : Tiers<BlendConstantAlphaFn>(BlendConstantAlpha_C, BlendConstantAlpha_SSE2,
+                                                     BlendConstantAlpha_AVX2)) {
+        Add(
+            constant + t.name, bytes,
+            [=, fn = t.fn] { fn(src->get(), dst->get(), f.width, f.height, 160); },
+            t.fn == BlendConstantAlpha_C ? "" : constant + "C");
+    }
+    const std::string source = "BlendSourceAlpha/" + frame + "/";
+    for (const auto& t : Tiers<BlendSourceAlphaFn>(BlendSourceAlpha_C, BlendSourceAlpha_SSE2,
+                                                   BlendSourceAlpha_AVX2)) {
+        Add(
+            source + t.name, bytes,
+            [=, fn = t.fn] { fn(src->get(), dst->get(), f.width, f.height); },
+            t.fn == BlendSourceAlpha_C ? "" : source + "C");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    g_reporter = &reporter;
+    RegisterCopies();
+    RegisterConversions();
+    RegisterBlends();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
