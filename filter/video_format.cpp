@@ -82,6 +82,13 @@ bool GetBitmapInfoHeader(const AM_MEDIA_TYPE* pmt, BITMAPINFOHEADER* out) {
     return true;
 }
 
+bool HasVideoInfoBlock(const AM_MEDIA_TYPE* pmt) {
+    if (pmt == nullptr) return false;
+    if (pmt->formattype == FORMAT_VideoInfo) return BlockOf(pmt, kVideoInfo) != nullptr;
+    if (pmt->formattype == FORMAT_VideoInfo2) return BlockOf(pmt, kVideoInfo2) != nullptr;
+    return false;
+}
+
 bool GetVideoGeometry(const AM_MEDIA_TYPE* pmt, VideoGeometry* geometry) {
     if (geometry == nullptr) return false;
     *geometry = {};
@@ -168,6 +175,11 @@ std::optional<DWORD> ImageSize(int bitCount, int width, int height) {
     const int64_t bits = static_cast<int64_t>(bitCount) * width * height;
     if (bits > kInt32Max) return std::nullopt;
     return static_cast<DWORD>(bits >> 3);
+}
+
+std::optional<DWORD> HeaderImageSize(const BITMAPINFOHEADER& header) {
+    if (header.biHeight == std::numeric_limits<int32_t>::min()) return std::nullopt;
+    return ImageSize(header.biBitCount, header.biWidth, std::abs(header.biHeight));
 }
 
 namespace {

@@ -20,6 +20,10 @@ inline constexpr DWORD kFourCcYuy2 = 0x32595559;
 // type or block, another format type, or a block shorter than its structure.
 bool GetBitmapInfoHeader(const AM_MEDIA_TYPE* pmt, BITMAPINFOHEADER* out);
 
+// The type's format type is FORMAT_VideoInfo or FORMAT_VideoInfo2 and its block holds the whole
+// structure: the two layouts the filter's pins carry.
+bool HasVideoInfoBlock(const AM_MEDIA_TYPE* pmt);
+
 // Picture width, height (positive) and aspect ratio in lowest terms. All outputs are 0 when it
 // returns FALSE: an unknown format type, a null or short block, an MPEG sequence header that runs
 // past the block, or a geometry whose values do not fit in 32 bits.
@@ -30,6 +34,9 @@ bool GetVideoGeometry(const AM_MEDIA_TYPE* pmt, VideoGeometry* geometry);
 // The image-size rule: (bitCount * width * height) >> 3, rows not rounded up. nullopt when a
 // dimension is negative or the product does not fit in int32 (such a picture cannot be described).
 std::optional<DWORD> ImageSize(int bitCount, int width, int height);
+
+// The image size of the picture a bitmap header describes (|biHeight| rows).
+std::optional<DWORD> HeaderImageSize(const BITMAPINFOHEADER& header);
 
 // Writes geometry into a format block: the size fields of the bitmap header (biWidth, biHeight
 // positive, biSizeImage by the image-size rule for the header's biBitCount) and the aspect ratio in

@@ -1,0 +1,94 @@
+#include "filter/frame_transform_pins.h"
+
+#include <new>
+
+#include "filter/frame_transform_filter.h"
+#include "filter/video_format.h"
+
+CFrameTransformInputPin::CFrameTransformInputPin(LPCTSTR pObjectName,
+                                                 CFrameTransformFilter* pFilter, HRESULT* phr,
+                                                 LPCWSTR pName)
+    : CTransformInputPin(pObjectName, pFilter, phr, pName), m_pFrameFilter(pFilter) {}
+
+CFrameTransformInputPin::~CFrameTransformInputPin() {
+    if (m_pFrameAllocator != nullptr) m_pFrameAllocator->Release();
+}
+
+STDMETHODIMP CFrameTransformInputPin::GetAllocator(IMemAllocator** ppAllocator) {
+    if (ppAllocator == nullptr) return E_POINTER;
+    *ppAllocator = nullptr;
+    CAutoLock lock(m_pLock);
+    if (m_pFrameAllocator == nullptr) {
+        HRESULT hr = S_OK;
+        auto* allocator = new (std::nothrow) CFrameAllocator(&hr);
+        if (allocator == nullptr) return E_OUTOFMEMORY;
+        if (FAILED(hr)) {
+            delete allocator;
+            return hr;
+        }
+        allocator->NonDelegatingAddRef();  // the pin's reference
+        m_pFrameAllocator = allocator;
+    }
+    m_pFrameAllocator->AddRef();
+    *ppAllocator = m_pFrameAllocator;
+    return S_OK;
+}
+
+STDMETHODIMP CFrameTransformInputPin::ReceiveConnection(IPin* pConnector,
+                                                        const AM_MEDIA_TYPE* pmt) {
+    CAutoLock lock(m_pLock);
+    if (!IsConnected()) return CTransformInputPin::ReceiveConnection(pConnector, pmt);
+    if (pConnector == nullptr || pmt == nullptr) return E_POINTER;
+    if (pConnector != GetConnected()) return VFW_E_ALREADY_CONNECTED;
+
+    const CMediaType type(*pmt);
+    if (CheckMediaType(&type) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (FAILED(PrepareAllocatorFor(type))) return E_FAIL;
+    return SetMediaType(&type) == S_OK ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CFrameTransformInputPin::PrepareAllocatorFor(const CMediaType& type) {
+    IMemAllocator* allocator = nullptr;
+    HRESULT hr = GetAllocator(&allocator);
+    if (FAILED(hr)) return hr;
+
+    ALLOCATOR_PROPERTIES request{};
+    ALLOCATOR_PROPERTIES actual{};
+    hr = allocator->Decommit();
+    if (SUCCEEDED(hr)) hr = allocator->GetProperties(&request);
+    if (SUCCEEDED(hr)) {
+        // Count, alignment and prefix stay; only the buffer size follows the new picture.
+        BITMAPINFOHEADER header;
+        if (GetBitmapInfoHeader(&type, &header) && header.biSizeImage != 0) {
+            request.cbBuffer = static_cast<LONG>(header.biSizeImage);
+        }
+        hr = allocator->SetProperties(&request, &actual);
+    }
+    if (SUCCEEDED(hr)) hr = allocator->Commit();
+    if (SUCCEEDED(hr) && actual.cbBuffer != request.cbBuffer) hr = E_FAIL;
+    if (SUCCEEDED(hr)) hr = m_pFrameAllocator->SetPendingType(type);
+    allocator->Release();
+    return hr;
+}
+
+CFrameTransformOutputPin::CFrameTransformOutputPin(LPCTSTR pObjectName,
+                                                   CFrameTransformFilter* pFilter, HRESULT* phr,
+                                                   LPCWSTR pName)
+    : CTransformOutputPin(pObjectName, pFilter, phr, pName), m_pFrameFilter(pFilter) {}
+
+CFrameTransformOutputPin::~CFrameTransformOutputPin() = default;
+
+HRESULT CFrameTransformOutputPin::CheckMediaType(const CMediaType* pmt) {
+    if (pmt == nullptr) return E_POINTER;
+    if (IsConnected()) {
+        const HRESULT hr = m_pFrameFilter->CheckOutputReconnect(pmt);
+        if (FAILED(hr)) return hr;
+    }
+    const HRESULT hr = CTransformOutputPin::CheckMediaType(pmt);
+    if (hr != S_OK) return hr;
+    return HasVideoInfoBlock(pmt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+void CFrameTransformOutputPin::RestoreMediaType(const CMediaType& type) {
+    CBasePin::SetMediaType(&type);
+}
