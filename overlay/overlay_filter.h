@@ -1,0 +1,142 @@
+// COverlayFilter: the module's one filter, "TORVEN QX Filter". A CFrameTransformFilter that keeps
+// each frame in a WorkFrame (packed YUY2 at the output size, stride 2 * W), composites the shown
+// overlay layers onto it under the settings lock and writes it into the output sample; the host
+// controls the layers at run time through IOverlayControl.
+//
+// Locks, in order: m_csFilter, m_csReceive, m_csFrame (the base's), then m_csSettings. Host threads
+// calling IOverlayControl take only m_csSettings; a frame takes it for its compositing and output
+// stage, never for the copy of the input picture.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/frame_transform_filter.h"
+#include "overlay/overlay_settings.h"
+#include "platform/com/critical_section.h"
+#include "qxfilter/overlay_control.h"
+
+class COverlayFilter : public CFrameTransformFilter, public IOverlayControl {
+  public:
+    // The class factory's creation function. Returns the new object (no reference taken yet)
+    // whatever *phr reports, so the factory decides; null with E_OUTOFMEMORY when it cannot be
+    // allocated.
+    static CUnknown* CreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr);
+
+    DECLARE_IUNKNOWN
+    // IID_IOverlayControl besides the base filter's interfaces.
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // Hooks of the filter base.
+    int GetPinCount() override;
+    // Null for n outside 0..GetPinCount() - 1.
+    CBasePin* GetPin(int n) override;
+    // Allocates the frame buffers again (the ticker restarts from its far edge).
+    HRESULT StartStreaming() override;
+    // Frees nothing: the canvas and the rendered layers survive a restart.
+    HRESULT StopStreaming() override;
+    // Input: after the base, the frame rate from AvgTimePerFrame and the frame buffers for the new
+    // size (layers shown at that moment are rendered again to fit).
+    HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) override;
+    HRESULT CheckConnect(PIN_DIRECTION direction, IPin* pPin) override;
+    // Losing the input takes the output connection down as well.
+    HRESULT BreakConnect(PIN_DIRECTION direction) override;
+    // Output: repeats the input's media-type step for the now complete connection.
+    HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* pReceivePin) override;
+    HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
+    // One frame: input stage, layers, output stage, delivery. S_FALSE drops a sample that has no
+    // data or less data than its media type describes.
+    HRESULT Transform(IMediaSample* pIn) override;
+    using CFrameTransformFilter::Transform;
+
+    STDMETHODIMP QueryFilterInfo(FILTER_INFO* pInfo) override;
+
+    // The output stage: writes the H rows of the WorkFrame `work` (rowBytes bytes each) into the
+    // output buffer `out` of outBytes bytes, with the stride of the output pin's connected format
+    // (2 * biWidth). VFW_E_TYPE_NOT_ACCEPTED, nothing written, for an input subtype other than
+    // YUY2; VFW_E_BUFFER_OVERFLOW, nothing written, when the output format cannot be read or the
+    // buffer cannot hold the rows.
+    HRESULT WorkFrameToOutput(BYTE* out, LONG outBytes, const BYTE* work, LONG W, LONG H,
+                              LONG rowBytes, const GUID& inputSubtype);
+
+    // Frames per second of the input as the last input type gave it (for tests and hosts).
+    double FrameRate();
+
+    // IOverlayControl. Every method returns 0, or 1 for a rejected argument.
+    STDMETHODIMP GetText(int index, char* buffer, int size) override;
+    STDMETHODIMP SetText(int index, const char* text) override;
+    STDMETHODIMP GetTextFont(int index, LOGFONTA** font) override;
+    STDMETHODIMP SetTextFont(int index, const LOGFONTA* font) override;
+    STDMETHODIMP GetTextForeColor(int index, COLORREF* color) override;
+    STDMETHODIMP SetTextForeColor(int index, COLORREF color) override;
+    STDMETHODIMP GetTextBackColor(int index, COLORREF* color) override;
+    STDMETHODIMP SetTextBackColor(int index, COLORREF color) override;
+    STDMETHODIMP GetTextOutlineColor(int index, COLORREF* color) override;
+    STDMETHODIMP SetTextOutlineColor(int index, COLORREF color) override;
+    STDMETHODIMP GetTextAlign(int index, int* align) override;
+    STDMETHODIMP SetTextAlign(int index, int align) override;
+    STDMETHODIMP GetTickerRepeat(int index, int* seconds) override;
+    STDMETHODIMP SetTickerRepeat(int index, int seconds) override;
+    STDMETHODIMP GetTickerSpeed(int index, int* speed) override;
+    STDMETHODIMP SetTickerSpeed(int index, int speed) override;
+    STDMETHODIMP SetTickerMargin(int pixels) override;
+    STDMETHODIMP IsTextShown(int index, bool* shown) override;
+    STDMETHODIMP RenderText(int index, bool show) override;
+    STDMETHODIMP GetCaptionPosition(int* x, int* y) override;
+    STDMETHODIMP SetCaptionPosition(int x, int y) override;
+
+    STDMETHODIMP GetImageFile(int slot, char* buffer, int size) override;
+    STDMETHODIMP LoadImageFile(int slot, const char* path) override;
+    STDMETHODIMP GetImagePosition(int slot, int* x, int* y) override;
+    STDMETHODIMP SetImagePosition(int slot, int x, int y) override;
+    STDMETHODIMP GetImageScale(int slot, int* percent) override;
+    STDMETHODIMP SetImageScale(int slot, int percent) override;
+    STDMETHODIMP GetImageOpacity(int slot, int* opacity) override;
+    STDMETHODIMP SetImageOpacity(int slot, int opacity) override;
+    STDMETHODIMP IsImageShown(int slot, bool* shown) override;
+    STDMETHODIMP RenderImage(int slot, bool show) override;
+
+    STDMETHODIMP GetPenColor(COLORREF* color) override;
+    STDMETHODIMP GetPenOpacity(int* alpha) override;
+    STDMETHODIMP SetPenOpacity(int alpha) override;
+    STDMETHODIMP GetPenMode(int* kind) override;
+    STDMETHODIMP SetPen(COLORREF color, int kind) override;
+    STDMETHODIMP SetPenSize(int radius) override;
+    STDMETHODIMP PenDown(float x, float y) override;
+    STDMETHODIMP PenMove(float x, float y) override;
+    STDMETHODIMP EraserDown(float x, float y) override;
+    STDMETHODIMP EraserMove(float x, float y) override;
+    STDMETHODIMP ClearDrawing() override;
+    STDMETHODIMP IsDrawingShown(bool* shown) override;
+    STDMETHODIMP ShowDrawing(bool show) override;
+    STDMETHODIMP SetEraserCursor(float x, float y) override;
+
+  protected:
+    COverlayFilter(LPUNKNOWN pUnk, HRESULT* phr);
+    // Hides every layer and frees the frame buffers and texts; then the base destroys the pins.
+    ~COverlayFilter() override;
+
+    // (Re)allocates the WorkFrame and the drawing canvas at the output size W x H, carrying the
+    // canvas content over, restarts the ticker and renders the shown layers again. A buffer that
+    // cannot be allocated stays null (with size 0): frames are then refused and drawing writes
+    // nothing until the next allocation succeeds.
+    void AllocateFrameBuffers();
+
+    // Runs the compositors of the shown layers over the WorkFrame, bottom to top. Caller holds
+    // m_csSettings.
+    void CompositeLayers(BYTE* work, int bitCount);
+
+    CCritSec m_csSettings;
+    OverlaySettings m_settings;  // guarded by m_csSettings
+
+    // The WorkFrame: m_workWidth x m_workHeight pixels of YUY2 in a buffer of W * H * 4 bytes.
+    // Written only under m_csFrame (by Transform and AllocateFrameBuffers).
+    BYTE* m_pWorkFrame = nullptr;
+    LONG m_workWidth = 0;
+    LONG m_workHeight = 0;
+
+    // The drawing canvas: m_canvasWidth x m_canvasHeight BGRA pixels with coverage in alpha.
+    // Guarded by m_csSettings (the drawing methods write it holding only that lock).
+    BYTE* m_pDrawing = nullptr;
+    LONG m_canvasWidth = 0;
+    LONG m_canvasHeight = 0;
+};
