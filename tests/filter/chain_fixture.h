@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/dshow/filter_graph.h"
 #include "tests/filter/copy_filter.h"
 #include "tools/testfilters/test_sink.h"
@@ -55,11 +58,21 @@ class Chain : public ::testing::Test {
         }
         return frames;
     }
-    // Runs the graph until the sink saw the end of the stream, then stops it.
+    // Runs the graph until the sink saw the end of the stream, then stops it. The events stay
+    // queued for Events().
     void RunToEnd() {
+        const size_t ended = Events(EC_COMPLETE).size();
         ASSERT_EQ(m_graph->Run(), S_OK);
-        ASSERT_EQ(m_graph->WaitForEvent(EC_COMPLETE, nullptr, 5000), S_OK);
+        ASSERT_TRUE(WaitForQueued(EC_COMPLETE, ended + 1)) << "no end of stream";
         ASSERT_EQ(m_graph->Stop(), S_OK);
+    }
+    // Waits until `count` events of `code` are queued.
+    bool WaitForQueued(LONG code, size_t count, int timeoutMs = 5000) {
+        for (int waited = 0; waited < timeoutMs; waited += 2) {
+            if (Events(code).size() >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
     }
     // The events of one code still queued.
     std::vector<GraphEvent> Events(LONG code) {

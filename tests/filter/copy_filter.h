@@ -49,6 +49,11 @@ class CCopyFilter : public CFrameTransformFilter {
         std::lock_guard lock(m_recordLock);
         return m_seenWidths;
     }
+    // For each frame, whether its input sample carried a media type.
+    std::vector<bool> SeenAttachedTypes() {
+        std::lock_guard lock(m_recordLock);
+        return m_seenAttached;
+    }
     std::vector<HRESULT> OutputSampleResults() {
         std::lock_guard lock(m_recordLock);
         return m_outputResults;
@@ -75,9 +80,13 @@ class CCopyFilter : public CFrameTransformFilter {
         ++m_transforms;
         BITMAPINFOHEADER inHeader{};
         GetBitmapInfoHeader(&InputPin()->CurrentMediaType(), &inHeader);
+        AM_MEDIA_TYPE* attached = nullptr;
+        const bool hasType = pIn->GetMediaType(&attached) == S_OK;
+        DeleteMediaType(attached);
         {
             std::lock_guard lock(m_recordLock);
             m_seenWidths.push_back(inHeader.biWidth);
+            m_seenAttached.push_back(hasType);
         }
         if (m_forced) return *m_forced;
 
@@ -118,5 +127,6 @@ class CCopyFilter : public CFrameTransformFilter {
     std::atomic<int> m_stops{0};
     std::mutex m_recordLock;
     std::vector<LONG> m_seenWidths;
+    std::vector<bool> m_seenAttached;
     std::vector<HRESULT> m_outputResults;
 };
