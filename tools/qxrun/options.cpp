@@ -249,14 +249,25 @@ std::string HelpText() {
            "  --caption TEXT           show TEXT as the caption from the first frame\n"
            "  --ticker TEXT            scroll TEXT as the ticker\n"
            "  --image FILE.bmp         show a bitmap in image slot 0\n"
-           "  --module PATH            load the filter from this module instead of the registry\n"
+           "  --module PATH            load the filter from this module (default: the\n"
+           "                           libqxfilter.so built with qxrun, else the registry's)\n"
            "\n"
            "Other:\n"
            "  --quiet                  no progress display\n"
            "  --help                   this text\n"
            "\n"
            "Options take their value as the next argument or after '=' (--fps=25).\n"
-           "See docs/qxrun.md for the script syntax.\n";
+           "See docs/qxrun.md for the script syntax.\n"
+           "\n"
+           "Exit status:\n"
+           "  0    done\n"
+           "  1    bad command line\n"
+           "  2    bad script lines (nothing was run)\n"
+           "  3    input missing, unreadable or malformed (frames before the fault are written)\n"
+           "  4    an output file or snapshot cannot be written\n"
+           "  5    the filter module cannot be loaded or cannot create the filter\n"
+           "  6    the filter cannot be connected, or streaming failed\n"
+           "  130  interrupted (frames processed until then are written)\n";
 }
 
 }  // namespace qxrun
