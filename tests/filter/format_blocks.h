@@ -56,7 +56,8 @@ inline BITMAPINFOHEADER MakeHeader(LONG width, LONG height, WORD bitCount = 16,
     h.biPlanes = 1;
     h.biBitCount = bitCount;
     h.biCompression = compression;
-    h.biSizeImage = static_cast<DWORD>(bitCount * width * (height < 0 ? -height : height) / 8);
+    const long long rows = height < 0 ? -static_cast<long long>(height) : height;
+    h.biSizeImage = static_cast<DWORD>(bitCount * static_cast<long long>(width) * rows / 8);
     return h;
 }
 

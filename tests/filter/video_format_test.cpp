@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "filter/sample_picture.h"
+#include "platform/dshow/allocator.h"
 #include "tests/filter/format_blocks.h"
 
 namespace {
@@ -228,6 +230,44 @@ TEST(WriteGeometry, RefusesWithoutWriting) {
     EXPECT_FALSE(WriteVideoGeometry(vih.get(), VideoGeometry{16, 16, 1, 1}));
     auto mpeg = MakeMpeg(false, {});
     EXPECT_FALSE(WriteVideoGeometry(mpeg.get(), VideoGeometry{16, 16, 1, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SamplePicture, ActualLengthMustCoverThePicture) {
+    CMemAllocator* allocator = CMemAllocator::Create();
+    ASSERT_NE(allocator, nullptr);
+    ALLOCATOR_PROPERTIES request{1, 128, 1, 0}, actual{};
+    ASSERT_EQ(allocator->SetProperties(&request, &actual), S_OK);
+    ASSERT_EQ(allocator->Commit(), S_OK);
+    IMediaSample* sample = nullptr;
+    ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+
+    struct Case {
+        BITMAPINFOHEADER header;
+        LONG actual;
+        bool holds;
+    };
+    const Case cases[] = {
+        {MakeHeader(8, 4), 64, true},
+        {MakeHeader(8, 4), 63, false},
+        {MakeHeader(8, -4), 64, true},  // top-down: the same number of rows
+        {MakeHeader(-8, 4), 128, false},
+        {MakeHeader(65536, 65536), 128, false},  // more bytes than a LONG holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.header.biWidth << "x" << c.header.biHeight << " " << c.actual);
+        ASSERT_EQ(sample->SetActualDataLength(c.actual), S_OK);
+        EXPECT_EQ(SampleHoldsPicture(sample, c.header), c.holds);
+    }
+    EXPECT_EQ(PictureBytes(MakeHeader(65536, 65536)), std::nullopt);
+    EXPECT_FALSE(SampleHoldsPicture(nullptr, MakeHeader(8, 4)));
+    sample->Release();
+    allocator->Decommit();
+    allocator->Release();
 }
 
 }  // namespace
