@@ -205,24 +205,27 @@ TEST(ScriptExecutor, AppliesCallsAtTheirFramesAndReportsRejectionsAndGetters) {
         "@5 ClearDrawing\n"
         "@2 GetTextAlign 2\n"
         "@0 RenderText 2 true\n"
-        "@9 ShowDrawing false\n",
+        "@9 ShowDrawing false\n"
+        "@2 GetTextForeColor 2\n",
         "run.qx");
     ASSERT_TRUE(parsed.errors.empty());
     MergeCalls(&parsed.calls, ParseScript("@0 SetText 0 \"tick\"\n", "--ticker").calls);
     ScriptExecutor executor(std::move(parsed.calls));
     RecordingControl control;
     control.result[10] = S_FALSE;  // SetTextBackColor rejects
+    control.result[7] = S_FALSE;   // so does GetTextForeColor: no value is printed for it
     std::ostringstream report;
 
     EXPECT_EQ(executor.ApplyDue(0, &control, report), 3u);
     EXPECT_EQ(control.calls, (std::vector<std::string>{"SetText(2, \"a\")", "RenderText(2, true)",
                                                        "SetText(0, \"tick\")"}));
     EXPECT_EQ(executor.ApplyDue(1, &control, report), 0u);
-    EXPECT_EQ(executor.ApplyDue(2, &control, report), 2u);
+    EXPECT_EQ(executor.ApplyDue(2, &control, report), 3u);
     EXPECT_EQ(report.str(),
               "run.qx:1: frame 2: SetTextBackColor returned 1 (argument rejected)\n"
-              "run.qx:4: frame 2: GetTextAlign -> 1\n");
-    EXPECT_EQ(executor.Rejected(), 1u);
+              "run.qx:4: frame 2: GetTextAlign -> 1\n"
+              "run.qx:7: frame 2: GetTextForeColor returned 1 (argument rejected)\n");
+    EXPECT_EQ(executor.Rejected(), 2u);
     EXPECT_EQ(executor.Pending(), 2u);
 
     // A frame that jumps past a call's frame still makes it, once.

@@ -16,8 +16,10 @@ size_t ScriptExecutor::ApplyDue(int64_t frame, IOverlayControl* control, std::os
             ++m_rejected;
             report << where << " returned " << r.result
                    << (r.result == S_FALSE ? " (argument rejected)" : "") << "\n";
+        } else if (!r.output.empty()) {
+            // Only a getter that returned 0 wrote its variables.
+            report << where << " -> " << r.output << "\n";
         }
-        if (!r.output.empty()) report << where << " -> " << r.output << "\n";
     }
     return made;
 }
