@@ -171,7 +171,8 @@ TEST(Script, RefusesOverlongLinesAndZeroBytes) {
 TEST(Script, MissingFileIsNamed) {
     const ParsedScript parsed = ParseScriptFile("/nonexistent/qx.script");
     ASSERT_EQ(parsed.errors.size(), 1u);
-    EXPECT_EQ(parsed.errors[0], "/nonexistent/qx.script: cannot open the script");
+    EXPECT_EQ(parsed.errors[0],
+              "/nonexistent/qx.script: cannot open the script: No such file or directory");
 }
 
 TEST(Script, ShortcutsExpandToLinesThatKeepTheirText) {

@@ -110,8 +110,8 @@ RunResult RunHost(const Options& o, Console& console, const std::atomic<bool>& s
         ParsedScript parsed = ParseScriptFile(o.script);
         if (!parsed.errors.empty()) {
             for (const std::string& e : parsed.errors) console.Message(e);
-            return fail(kExitScript, "the script has " + std::to_string(parsed.errors.size()) +
-                                         " bad line(s); nothing was run");
+            return fail(kExitScript, o.script + ": " + std::to_string(parsed.errors.size()) +
+                                         " error(s); nothing was run");
         }
         scriptCalls = std::move(parsed.calls);
     }

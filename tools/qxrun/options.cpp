@@ -262,7 +262,7 @@ std::string HelpText() {
            "Exit status:\n"
            "  0    done\n"
            "  1    bad command line\n"
-           "  2    bad script lines (nothing was run)\n"
+           "  2    the script is missing or has bad lines (nothing was run)\n"
            "  3    input missing, unreadable or malformed (frames before the fault are written)\n"
            "  4    an output file or snapshot cannot be written\n"
            "  5    the filter module cannot be loaded or cannot create the filter\n"

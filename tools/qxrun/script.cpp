@@ -1,6 +1,8 @@
 #include "tools/qxrun/script.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -170,7 +172,7 @@ ParsedScript ParseScriptFile(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             ParsedScript failed;
-            failed.errors.push_back(path + ": cannot open the script");
+            failed.errors.push_back(path + ": cannot open the script: " + std::strerror(errno));
             return failed;
         }
         std::ostringstream all;

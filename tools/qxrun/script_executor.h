@@ -15,7 +15,8 @@ class ScriptExecutor {
     explicit ScriptExecutor(std::vector<ScriptCall> calls);
 
     // Makes every call not yet made whose frame is at most `frame`, in order. Writes one line to
-    // `report` for each non-zero result and for the values of each getter that returned 0. Returns the calls made.
+    // `report` for each non-zero result and for the values of each getter that returned 0. Returns
+    // the calls made.
     size_t ApplyDue(int64_t frame, IOverlayControl* control, std::ostream& report);
 
     // Calls still waiting (their frame never came).
