@@ -210,6 +210,21 @@ TEST_F(ModuleTest, CreatesTheFilterWithItsControlInterface) {
     EXPECT_EQ(filter->GetClassID(&id), S_OK);
     EXPECT_EQ(id, CLSID_QxFilter);
 
+    // The pins are named as the registry advertises them, in the same order.
+    IEnumPins* pins = nullptr;
+    ASSERT_EQ(filter->EnumPins(&pins), S_OK);
+    std::vector<std::wstring> pinNames;
+    IPin* pin = nullptr;
+    while (pins->Next(1, &pin, nullptr) == S_OK) {
+        PIN_INFO info{};
+        EXPECT_EQ(pin->QueryPinInfo(&info), S_OK);
+        pinNames.push_back(info.achName);
+        if (info.pFilter != nullptr) info.pFilter->Release();
+        pin->Release();
+    }
+    pins->Release();
+    EXPECT_EQ(pinNames, (std::vector<std::wstring>{L"Input", L"Output"}));
+
     // The filter's own IAMovieSetup has no setup data: it neither registers nor writes anything.
     IAMovieSetup* setup = nullptr;
     ASSERT_EQ(control->QueryInterface(IID_IAMovieSetup, reinterpret_cast<void**>(&setup)), S_OK);
