@@ -225,7 +225,7 @@ TEST_F(Control, IndexSelectsCaptionOrTicker) {
         const std::string other = Text(reader);
         const std::string text = "text " + std::to_string(index);
         LOGFONTA font{};
-        font.lfHeight = -index;
+        font.lfHeight = index / 2 - 1;
         std::strcpy(font.lfFaceName, "DejaVu Sans");
         const COLORREF color = 0x01000000u | COLORREF(index & 0xFFFF);
 
