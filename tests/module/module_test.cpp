@@ -192,9 +192,6 @@ TEST_F(ModuleTest, CorruptRegistryIsReportedAndLeftAlone) {
 }
 
 TEST_F(ModuleTest, CreatesTheFilterWithItsControlInterface) {
-#if !QX_HAVE_OVERLAY_FILTER
-    GTEST_SKIP() << "the overlay filter is not part of this build yet";
-#endif
     IClassFactory* factory = Factory();
     ASSERT_NE(factory, nullptr);
     IOverlayControl* control = nullptr;
