@@ -24,5 +24,9 @@ function(qx_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                           qx_warnings)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+    # Test discovery writes the properties out word by word, so a list "a;b" would become the
+    # label "a" and a stray property "b" (no escaping survives it). The labels are joined into one
+    # label "a,b" instead; ctest -L takes a regular expression, so -L b still selects it.
+    string(REPLACE ";" "," labels "${ARG_LABELS}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
 endfunction()
