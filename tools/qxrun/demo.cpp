@@ -25,6 +25,13 @@ std::string WriteText(const std::string& path, const std::string& text) {
     return out ? "" : path + ": cannot write";
 }
 
+// This executable's path, so the printed command line works as it stands.
+std::string SelfPath() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? "qxrun" : self.string();
+}
+
 }  // namespace
 
 std::string DemoScript(const std::string& dir) {
@@ -178,8 +185,8 @@ int RunDemo(Console& console, const std::string& modulePath, const std::atomic<b
                    std::to_string(r.callsRejected) +
                    " returned non-zero (a layer whose render call returns non-zero is not drawn).");
     console.Report("Run it again with your own changes:");
-    console.Report("  qxrun --pattern bars --size 640x360 --frames 100 --script " + script +
-                   " --output " + o.output + " --png " + dir + " --every 25");
+    console.Report("  " + SelfPath() + " --pattern bars --size 640x360 --frames 100 --script " +
+                   script + " --output " + o.output + " --png " + dir + " --every 25");
     return kExitOk;
 }
 
