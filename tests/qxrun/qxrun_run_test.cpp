@@ -188,6 +188,15 @@ TEST(QxrunBadInput, ReportsTheFaultAndKeepsEarlierFrames) {
          "@/in.y4m: frame 4 (at byte " + std::to_string(clip.size()) +
              "): frame cut short: 100 of 4096 bytes",
          clip},
+        {"first frame cut short",
+         [&](const TempDir& d) {
+             WriteFile(d.File("in.y4m"), clip.substr(0, Y4mHeaderBytes(clip) + 6 + 50));
+         },
+         {"--input", "@/in.y4m", "--output", "@/out.y4m"},
+         3,
+         "@/in.y4m: frame 1 (at byte " + std::to_string(Y4mHeaderBytes(clip)) +
+             "): frame cut short: 50 of 4096 bytes",
+         clip.substr(0, Y4mHeaderBytes(clip))},  // a valid stream of no frames
         {"broken FRAME line",
          [&](const TempDir& d) { WriteFile(d.File("in.y4m"), clip + "FRAMX\n"); },
          {"--input", "@/in.y4m", "--output", "@/out.y4m"},

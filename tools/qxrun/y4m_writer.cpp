@@ -37,6 +37,12 @@ bool Y4mWriter::Write(const Frame& frame) {
 }
 
 bool Y4mWriter::Finish() {
+    // A stream that ended before its first frame is still a valid Y4M stream: a header alone.
+    if (!m_headerWritten) {
+        const std::string header = Y4mHeader(m_format);
+        if (!m_out->Write(header.data(), header.size())) return Fail(m_out->Error());
+        m_headerWritten = true;
+    }
     if (!m_out->Close()) return Fail(m_out->Error());
     return true;
 }

@@ -13,7 +13,7 @@ namespace qxrun {
 
 class Y4mWriter : public VideoSink {
   public:
-    // The header is written with the first frame.
+    // The header is written with the first frame, or by Finish when no frame came.
     Y4mWriter(std::unique_ptr<OutputStream> out, const VideoFormat& format);
     bool Write(const Frame& frame) override;
     bool Finish() override;
