@@ -3,6 +3,7 @@
 #include <new>
 
 #include "filter/mmx_state.h"
+#include "filter/pin_names.h"
 #include "platform/dshow/cmedia_type.h"
 
 CFrameTransformFilter::CFrameTransformFilter(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr,
@@ -13,12 +14,12 @@ CFrameTransformFilter::CFrameTransformFilter(LPCTSTR pName, LPUNKNOWN pUnk, HRES
     *phr = S_OK;
 
     m_pInput = new (std::nothrow)
-        CFrameTransformInputPin(NAME("Frame transform input pin"), this, phr, L"Input");
+        CFrameTransformInputPin(NAME("Frame transform input pin"), this, phr, kInputPinName);
     if (m_pInput == nullptr) *phr = E_OUTOFMEMORY;
     if (FAILED(*phr)) return;
 
     m_pOutput = new (std::nothrow)
-        CFrameTransformOutputPin(NAME("Frame transform output pin"), this, phr, L"Output");
+        CFrameTransformOutputPin(NAME("Frame transform output pin"), this, phr, kOutputPinName);
     if (m_pOutput == nullptr) *phr = E_OUTOFMEMORY;
     if (FAILED(*phr)) {
         delete m_pInput;

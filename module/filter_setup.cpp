@@ -3,8 +3,6 @@
 #include "platform/dshow/uuids.h"
 #include "qxfilter/overlay_control.h"
 
-const WCHAR kInputPinName[] = L"Input";
-const WCHAR kOutputPinName[] = L"Output";
 const WCHAR kFilterName[] = L"TORVEN QX Filter";
 
 namespace {
