@@ -52,11 +52,13 @@ void SelectPixelKernels(CpuFeatures f) {
 
 void InitKernelTableWithMask(CpuFeatures mask) {
     const CpuFeatures f = DetectKernelFeatures() & mask;
+    // The rule picks the kind of copy; kCpuAvx2 only picks its wider registers.
+    const bool avx2 = (f & kCpuAvx2) != 0;
     CopySpanFn copy = CopySpan_C;
     if (f & kCpuIntegerSse) {
-        copy = CopySpanStream_SSE2;
+        copy = avx2 ? CopySpanStream_AVX2 : CopySpanStream_SSE2;
     } else if (f & kCpuMmx) {
-        copy = CopySpan_SSE2;
+        copy = avx2 ? CopySpan_AVX2 : CopySpan_SSE2;
     }
     g_kernelTable.copySpan.store(copy, std::memory_order_relaxed);
     // Without kCpuSse the entry holds the block fill: its initial value, and what a masked call

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kernels/blend.h"
 #include "kernels/c/kernels_c.h"
@@ -50,23 +53,72 @@ constexpr Frame kFrames[] = {{"720x576", 720, 576}, {"1920x1080", 1920, 1080}};
 RatioReporter* g_reporter = nullptr;
 
 // Registers `body` under `name`, bytes processed per iteration, compared with `reference` if given.
+// Every benchmark warms up first, so the first of a group does not pay for page faults or a cold
+// cache that the others then find warm.
 void Add(const std::string& name, size_t bytes, std::function<void()> body,
          const std::string& reference = "") {
-    benchmark::RegisterBenchmark(name.c_str(), [bytes, body](benchmark::State& state) {
-        for (auto _ : state) {
-            body();
-            benchmark::ClobberMemory();
-        }
-        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    })->UseRealTime();
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [bytes, body](benchmark::State& state) {
+            for (auto _ : state) {
+                body();
+                benchmark::ClobberMemory();
+            }
+            state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+        })
+        ->UseRealTime()
+        ->MinWarmUpTime(0.1);
     if (!reference.empty()) g_reporter->Compare(name, reference);
 }
 
+// Source and destination buffers for cache-cold copies: enough pairs that together they span
+// kColdBytes per side (twice this machine's 32 MiB shared cache), used in turn, so each copy finds
+// neither of its buffers in any cache.
+constexpr size_t kColdBytes = size_t(64) << 20;
+
+class BufferRing {
+  public:
+    BufferRing(size_t bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            src_.push_back(std::make_unique<Buffer>(bytes));
+            dst_.push_back(std::make_unique<Buffer>(bytes));
+        }
+    }
+    // The next pair in turn.
+    std::pair<BYTE*, const BYTE*> Next() {
+        next_ = next_ + 1 == src_.size() ? 0 : next_ + 1;
+        return {dst_[next_]->get(), src_[next_]->get()};
+    }
+
+  private:
+    std::vector<std::unique_ptr<Buffer>> src_, dst_;
+    size_t next_ = 0;
+};
+
+struct CopyVariant {
+    const char* name;
+    CopySpanFn fn;
+};
+
+std::vector<CopyVariant> CopyVariants() {
+    std::vector<CopyVariant> variants{{"CopySpan_C", CopySpan_C},
+                                      {"CopySpan_SSE2", CopySpan_SSE2},
+                                      {"CopySpanStream_SSE2", CopySpanStream_SSE2}};
+    if (DetectAvx2()) {
+        variants.push_back({"CopySpan_AVX2", CopySpan_AVX2});
+        variants.push_back({"CopySpanStream_AVX2", CopySpanStream_AVX2});
+    }
+    return variants;
+}
+
 void RegisterCopies() {
+    InitKernelTable();  // CopySpan as a filter would have it (QX_CPU_MASK applies)
     for (const Frame& f : kFrames) {
         const std::string frame = f.name;
         const size_t row = size_t(2) * f.width, whole = row * f.height;
-        // Buffers live as long as the process: the benchmarks run after registration.
+        const LONG stride = LONG(row);
+        // Cache-hot: one pair of buffers copied again and again. Buffers live as long as the
+        // process: the benchmarks run after registration.
         auto* src = new Buffer(whole);
         auto* dst = new Buffer(whole);
         const struct {
@@ -74,29 +126,50 @@ void RegisterCopies() {
             size_t bytes;
         } spans[] = {{"row" + frame, row}, {"frame" + frame, whole}};
         for (const auto& span : spans) {
-            const std::string base = "Copy/" + span.what + "/";
+            const std::string base = "Copy/hot/" + span.what + "/";
             const size_t n = span.bytes;
             Add(base + "memcpy", n, [=] { std::memcpy(dst->get(), src->get(), n); });
-            const struct {
-                const char* name;
-                CopySpanFn fn;
-            } variants[] = {{"CopySpan_C", CopySpan_C},
-                            {"CopySpan_SSE2", CopySpan_SSE2},
-                            {"CopySpanStream_SSE2", CopySpanStream_SSE2}};
-            for (const auto& v : variants) {
+            for (const CopyVariant& v : CopyVariants()) {
                 Add(
                     base + v.name, n, [=, fn = v.fn] { fn(dst->get(), src->get(), DWORD(n)); },
                     base + "memcpy");
             }
+            Add(
+                base + "CopySpan", n, [=] { CopySpan(dst->get(), src->get(), DWORD(n)); },
+                base + "memcpy");
         }
         Add(
-            "Copy/row" + frame + "/CopyRowFast", row,
+            "Copy/hot/row" + frame + "/CopyRowFast", row,
             [=] { CopyRowFast(dst->get(), src->get(), DWORD(row)); },
-            "Copy/row" + frame + "/memcpy");
+            "Copy/hot/row" + frame + "/memcpy");
         Add(
-            "Copy/frame" + frame + "/CopyRows", whole,
-            [=] { CopyRows(f.height, dst->get(), LONG(row), src->get(), LONG(row)); },
-            "Copy/frame" + frame + "/memcpy");
+            "Copy/hot/frame" + frame + "/CopyRows", whole,
+            [=] { CopyRows(f.height, dst->get(), stride, src->get(), stride); },
+            "Copy/hot/frame" + frame + "/memcpy");
+
+        // Cache-cold whole frames: every variant walks the same ring of buffers.
+        auto* ring = new BufferRing(whole, (kColdBytes + whole - 1) / whole);
+        const std::string cold = "Copy/cold/frame" + frame + "/";
+        Add(cold + "memcpy", whole, [=] {
+            const auto [d, s] = ring->Next();
+            std::memcpy(d, s, whole);
+        });
+        for (const CopyVariant& v : CopyVariants()) {
+            Add(
+                cold + v.name, whole,
+                [=, fn = v.fn] {
+                    const auto [d, s] = ring->Next();
+                    fn(d, s, DWORD(whole));
+                },
+                cold + "memcpy");
+        }
+        Add(
+            cold + "CopyRows", whole,
+            [=] {
+                const auto [d, s] = ring->Next();
+                CopyRows(f.height, d, stride, s, stride);
+            },
+            cold + "memcpy");
     }
 }
 

@@ -3,18 +3,32 @@
 // bytes as its scalar twin in kernels/c/.
 #pragma once
 
+#include <cstddef>
+
 #include "kernels/cpu_features.h"
 #include "platform/win32/types.h"
 
 // The block copy: spans from 71 bytes (64 + 7) on move 64-byte blocks after aligning the
-// destination; shorter spans take the plain copy.
+// destination (from 16 KiB on, `rep movsb` where that is fast); shorter spans take the plain copy.
 void* CopySpan_SSE2(void* dst, const void* src, DWORD n);
-// The same with source prefetches ahead of the blocks and non-temporal (cache-bypassing) stores.
+// The same, but spans from StreamThreshold() on are written with non-temporal (cache-bypassing)
+// stores and one store fence.
 void* CopySpanStream_SSE2(void* dst, const void* src, DWORD n);
+// Both with 128-byte blocks of 32-byte registers; the table installs them in place of the SSE2
+// ones when AVX2 is usable.
+void* CopySpan_AVX2(void* dst, const void* src, DWORD n);
+void* CopySpanStream_AVX2(void* dst, const void* src, DWORD n);
+// The bulk of those copies, for n >= 32: Cached with ordinary stores, Streamed with non-temporal
+// stores that the caller must fence (_mm_sfence) before anything else reads the destination.
+void CopyCached_SSE2(void* dst, const void* src, size_t n);
+void CopyStreamed_SSE2(void* dst, const void* src, size_t n);
+void CopyCached_AVX2(void* dst, const void* src, size_t n);
+void CopyStreamed_AVX2(void* dst, const void* src, size_t n);
 // The wide fill: 64-byte blocks as four 16-byte stores. Any destination alignment works.
 void FillSpan_SSE2(void* dst, DWORD value, DWORD n);
-// The output stage's row copy with the methods `features` allows (kCpuSse: 128-byte non-temporal
-// blocks for 16-byte aligned operands; kCpuMmx: 64-byte blocks for 8-byte aligned operands).
+// The output stage's row copy with the methods `features` allow: with kCpuSse or kCpuMmx and
+// n >= 64 the block copy (32-byte registers with kCpuAvx2), non-temporal from StreamThreshold() on
+// when kCpuSse is present; else the plain word copy. Same bytes every way.
 void CopyRowFastWith(CpuFeatures features, void* dst, const void* src, DWORD n);
 
 void Yuy2ToRgb32Rows_SSE2(const void* src, void* dst, const void* srcEnd, LONG srcStride,

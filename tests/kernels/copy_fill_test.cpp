@@ -25,8 +25,12 @@ std::vector<size_t> CopyLengths() {
 }
 
 TEST(CopySpan, EveryVariantCopiesExactlyTheSpan) {
-    const kernel_test::Variant<CopySpanFn> variants[] = {
+    std::vector<kernel_test::Variant<CopySpanFn>> variants = {
         {"plain", CopySpan_C}, {"block", CopySpan_SSE2}, {"stream", CopySpanStream_SSE2}};
+    if (DetectAvx2()) {
+        variants.push_back({"block AVX2", CopySpan_AVX2});
+        variants.push_back({"stream AVX2", CopySpanStream_AVX2});
+    }
     std::mt19937 rng(1);
     for (size_t n : CopyLengths()) {
         for (size_t srcSlack : {0, 1, 7}) {  // slack 0: the span ends at an inaccessible page
@@ -70,7 +74,8 @@ TEST(FillSpan, EveryVariantWritesWholeWordsOnly) {
 
 TEST(CopyRowFast, EveryMethodCopiesTheSameBytes) {
     // Features pick the method; alignments decide whether the block paths apply at all.
-    const CpuFeatures methods[] = {0, kCpuMmx, kCpuMmx | kCpuSse, kCpuSse};
+    std::vector<CpuFeatures> methods = {0, kCpuMmx, kCpuMmx | kCpuSse, kCpuSse};
+    if (DetectAvx2()) methods.insert(methods.end(), {kCpuMmx | kCpuAvx2, kCpuSse | kCpuAvx2});
     std::mt19937 rng(2);
     for (size_t n : CopyLengths()) {
         for (size_t srcOffset : {0, 8, 4}) {
@@ -109,6 +114,8 @@ TEST(CopyRows, CopiesTheShorterRowAndKeepsTheRestOfWiderRows) {
         {"wider output row", kRows, kRowBytes + 40, kRowBytes, kRowBytes},
         {"narrower output row", kRows, kRowBytes - 8, kRowBytes, kRowBytes - 8},
         {"bottom-up output", kRows, -(kRowBytes + 4), kRowBytes, kRowBytes},
+        {"rows back to back", kRows, kRowBytes, kRowBytes, kRowBytes},
+        {"both bottom-up, back to back", kRows, -kRowBytes, -kRowBytes, kRowBytes},
         {"no rows", 0, kRowBytes, kRowBytes, 0},
         {"negative count", -3, kRowBytes, kRowBytes, 0},
     };
@@ -117,12 +124,30 @@ TEST(CopyRows, CopiesTheShorterRowAndKeepsTheRestOfWiderRows) {
         std::vector<BYTE> dst(kRows * stride, 0xEE), expected(dst);
         BYTE* first = c.dstStride < 0 ? dst.data() + (kRows - 1) * stride : dst.data();
         BYTE* expectedFirst = expected.data() + (first - dst.data());
+        const BYTE* srcFirst =
+            c.srcStride < 0 ? src.data() + (kRows - 1) * -c.srcStride : src.data();
         for (LONG row = 0; row < c.rows; ++row) {
-            std::memcpy(expectedFirst + row * c.dstStride, src.data() + row * c.srcStride,
-                        c.copied);
+            std::memcpy(expectedFirst + row * c.dstStride, srcFirst + row * c.srcStride, c.copied);
         }
-        CopyRows(c.rows, first, c.dstStride, src.data(), c.srcStride);
+        CopyRows(c.rows, first, c.dstStride, srcFirst, c.srcStride);
         EXPECT_EQ(dst, expected) << c.what;
+    }
+}
+
+// Frames above the streaming size take the non-temporal path, row by row or as one span.
+TEST(CopyRows, LargeFramesCopyTheSameBytes) {
+    constexpr LONG kRows = 1080, kRowBytes = 3840 + 6;
+    std::vector<BYTE> src(size_t{kRows} * kRowBytes);
+    std::mt19937 rng(4);
+    kernel_test::FillRandom(src.data(), src.size(), rng);
+    for (const LONG dstStride : {kRowBytes, kRowBytes + 10}) {
+        std::vector<BYTE> dst(size_t{kRows} * dstStride, 0xEE), expected(dst);
+        for (LONG row = 0; row < kRows; ++row) {
+            std::memcpy(&expected[size_t(row) * dstStride], &src[size_t(row) * kRowBytes],
+                        kRowBytes);
+        }
+        CopyRows(kRows, dst.data(), dstStride, src.data(), kRowBytes);
+        EXPECT_TRUE(dst == expected) << "dst stride " << dstStride;
     }
 }
 

@@ -122,9 +122,11 @@ TEST_F(KernelTableTest, SelectionRuleFollowsTheMask) {
         {0x03, CopySpanStream_SSE2, FillSpan_C, BlendSourceAlpha_C},  // 0x02 wins over 0x01
         {0x04, CopySpan_C, FillSpan_SSE2, BlendSourceAlpha_C},
         {0x09, CopySpan_SSE2, FillSpan_C, BlendSourceAlpha_SSE2},
-        {0x107, CopySpanStream_SSE2, FillSpan_SSE2,
+        {0x107, avx2 ? CopySpanStream_AVX2 : CopySpanStream_SSE2, FillSpan_SSE2,
          avx2 ? BlendSourceAlpha_AVX2 : BlendSourceAlpha_C},
-        {0x10F, CopySpanStream_SSE2, FillSpan_SSE2,
+        {0x10F, avx2 ? CopySpanStream_AVX2 : CopySpanStream_SSE2, FillSpan_SSE2,
+         avx2 ? BlendSourceAlpha_AVX2 : BlendSourceAlpha_SSE2},
+        {0x109, avx2 ? CopySpan_AVX2 : CopySpan_SSE2, FillSpan_C,
          avx2 ? BlendSourceAlpha_AVX2 : BlendSourceAlpha_SSE2},
     };
     for (const auto& c : cases) {
@@ -144,7 +146,7 @@ TEST_F(KernelTableTest, EnvironmentMaskIsHonoured) {
     } cases[] = {{"0", CopySpan_C},
                  {"0x1", CopySpan_SSE2},
                  {"3", CopySpanStream_SSE2},
-                 {"not a number", CopySpanStream_SSE2}};
+                 {"not a number", DetectAvx2() ? CopySpanStream_AVX2 : CopySpanStream_SSE2}};
     for (const auto& c : cases) {
         setenv("QX_CPU_MASK", c.value, 1);
         InitKernelTable();
