@@ -1,0 +1,243 @@
+// Frames per second of COverlayFilter's pass-through pipeline (no layer shown), against its floor:
+// two whole-frame memcpys (input -> WorkFrame, WorkFrame -> output) measured in the same run.
+//
+// The filter sits between the test source and a sink that only counts samples; frames are handed
+// to its input pin directly, so neither the source's thread nor the sink's recording is measured.
+// The ratio table at the end divides each pipeline's time per frame by its floor's.
+//
+// Two cache situations: "hot" hands in the same input frame again and again, so every buffer stays
+// in the caches; "cold" cycles through a ring of input frames larger than the last-level cache, as
+// a stream of decoded frames does. The copy kernels write the WorkFrame and the output with
+// non-temporal stores, which lose against memcpy when everything fits in the caches and match it
+// when it does not.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "overlay/overlay_filter.h"
+#include "platform/dshow/allocator.h"
+#include "platform/dshow/filter_graph.h"
+#include "platform/dshow/transform_input_pin.h"
+#include "tools/testfilters/test_sink.h"
+#include "tools/testfilters/test_source.h"
+#include "tools/testfilters/video_types.h"
+
+namespace {
+
+struct FrameSize {
+    const char* name;
+    LONG width, height;
+};
+constexpr FrameSize kSizes[] = {{"720x576", 720, 576}, {"1920x1080", 1920, 1080}};
+
+struct Situation {
+    const char* name;
+    bool cold;
+};
+constexpr Situation kSituations[] = {{"hot", false}, {"cold", true}};
+
+// Input frames to cycle through: one, or enough to overflow a last-level cache of up to 96 MiB.
+int InputFrames(bool cold, size_t frameBytes) {
+    return cold ? int((size_t{96} << 20) / frameBytes + 1) : 1;
+}
+
+void FillRandom(BYTE* data, size_t bytes) {
+    std::minstd_rand random(static_cast<unsigned>(bytes));
+    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<BYTE>(random());
+}
+
+// source -> overlay -> counting sink, running, with `frames` input samples of random bytes.
+class PipelineRig {
+  public:
+    PipelineRig(LONG width, LONG height, int frames) : m_bytes(width * height * 2) {
+        m_graph = CFilterGraph::Create();
+        const CMediaType type = MakeYuy2Type(width, height);
+        m_source = CTestSource::Create(type);
+        m_source->SetFrames({});
+        m_source->SetEndOfStream(false);
+        HRESULT hr = S_OK;
+        CUnknown* object = COverlayFilter::CreateInstance(nullptr, &hr);
+        object->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&m_filter));
+        m_sink = CTestSink::Create();
+        m_sink->SetSampleCallback([this](IMediaSample*, const AM_SAMPLE2_PROPERTIES&) {
+            ++m_delivered;
+            return S_OK;
+        });
+        m_graph->AddFilter(m_source, L"source");
+        m_graph->AddFilter(m_filter, L"overlay");
+        m_graph->AddFilter(m_sink, L"sink");
+        IPin* in = nullptr;
+        IPin* out = nullptr;
+        m_filter->FindPin(L"In", &in);
+        m_filter->FindPin(L"Out", &out);
+        m_ok = in && out && m_graph->ConnectDirect(m_source->OutputPin(), in, nullptr) == S_OK &&
+               m_graph->ConnectDirect(out, m_sink->InputPin(), nullptr) == S_OK;
+        if (in) in->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&m_input));
+        if (in) in->Release();
+        if (out) out->Release();
+
+        m_allocator = new CMemAllocator(NAME("bench input"), nullptr, &hr);
+        m_allocator->AddRef();
+        ALLOCATOR_PROPERTIES want{frames, m_bytes, 16, 0}, got{};
+        m_ok = m_ok && m_allocator->SetProperties(&want, &got) == S_OK &&
+               m_allocator->Commit() == S_OK;
+        for (int i = 0; m_ok && i < frames; ++i) {
+            IMediaSample* sample = nullptr;
+            m_ok = m_allocator->GetBuffer(&sample, nullptr, nullptr, 0) == S_OK;
+            if (!m_ok) break;
+            BYTE* data = nullptr;
+            sample->GetPointer(&data);
+            FillRandom(data, size_t(m_bytes));
+            m_samples.push_back(sample);
+        }
+        m_ok = m_ok && m_graph->Run() == S_OK;
+    }
+    ~PipelineRig() {
+        m_graph->Stop();
+        for (IMediaSample* sample : m_samples) sample->Release();
+        m_allocator->Decommit();
+        m_allocator->Release();
+        if (m_input) m_input->Release();
+        m_source->Release();
+        m_filter->Release();
+        m_sink->Release();
+        m_graph->Release();
+    }
+
+    bool Ok() const { return m_ok; }
+    HRESULT Frame() {
+        const HRESULT hr = m_input->Receive(m_samples[m_next]);
+        m_next = (m_next + 1) % m_samples.size();
+        return hr;
+    }
+    long Delivered() const { return m_delivered; }
+
+  private:
+    LONG m_bytes;
+    bool m_ok = false;
+    CFilterGraph* m_graph = nullptr;
+    CTestSource* m_source = nullptr;
+    IBaseFilter* m_filter = nullptr;
+    CTestSink* m_sink = nullptr;
+    IMemInputPin* m_input = nullptr;
+    CMemAllocator* m_allocator = nullptr;
+    std::vector<IMediaSample*> m_samples;  // counted
+    size_t m_next = 0;
+    long m_delivered = 0;
+};
+
+void Pipeline(benchmark::State& state, FrameSize size, Situation situation) {
+    PipelineRig rig(size.width, size.height,
+                    InputFrames(situation.cold, size_t(size.width) * size_t(size.height) * 2));
+    if (!rig.Ok()) {
+        state.SkipWithError("graph could not be built");
+        return;
+    }
+    for (auto _ : state) {
+        if (rig.Frame() != S_OK) {
+            state.SkipWithError("frame refused");
+            break;
+        }
+    }
+    if (rig.Delivered() != static_cast<long>(state.iterations())) {
+        state.SkipWithError("not every frame was delivered");
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * size.width * size.height * 2);
+}
+
+// The floor: the two copies a pass-through frame cannot avoid, between buffers of the same kinds
+// (a 16-byte aligned input, the WorkFrame of W * H * 4 bytes, one of three output buffers).
+void TwoMemcpys(benchmark::State& state, FrameSize size, Situation situation) {
+    const size_t bytes = size_t(size.width) * size_t(size.height) * 2;
+    auto alloc = [](size_t n) {
+        return std::unique_ptr<BYTE, decltype(&std::free)>(
+            static_cast<BYTE*>(std::aligned_alloc(64, (n + 63) / 64 * 64)), &std::free);
+    };
+    std::vector<std::unique_ptr<BYTE, decltype(&std::free)>> ins, outs;
+    for (int i = 0; i < InputFrames(situation.cold, bytes); ++i) {
+        ins.push_back(alloc(bytes));
+        FillRandom(ins.back().get(), bytes);
+    }
+    auto work = alloc(bytes * 2);
+    for (int i = 0; i < 3; ++i) outs.push_back(alloc(bytes));
+    size_t nextIn = 0, nextOut = 0;
+    for (auto _ : state) {
+        std::memcpy(work.get(), ins[nextIn].get(), bytes);
+        std::memcpy(outs[nextOut].get(), work.get(), bytes);
+        nextIn = (nextIn + 1) % ins.size();
+        nextOut = (nextOut + 1) % outs.size();
+        benchmark::ClobberMemory();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+// Prints the ordinary table, then pipeline time / floor time per frame size.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        // One time per benchmark: its median over repetitions, else its last run.
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_seconds[name] = run.GetAdjustedRealTime();
+                m_fromMedian[name] = true;
+            } else if (run.run_type == Run::RT_Iteration && !m_fromMedian[name]) {
+                m_seconds[name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\npipeline time / floor time (goal: <= 1.25)\n");
+        for (const Situation& situation : kSituations) {
+            for (const FrameSize& size : kSizes) {
+                const std::string suffix = std::string(situation.name) + "/" + size.name;
+                const auto pipeline = m_seconds.find("Pipeline/" + suffix);
+                const auto floor = m_seconds.find("TwoMemcpys/" + suffix);
+                if (pipeline == m_seconds.end() || floor == m_seconds.end()) continue;
+                std::printf("  %-15s %.2f\n", suffix.c_str(), pipeline->second / floor->second);
+            }
+        }
+    }
+
+  private:
+    std::map<std::string, double> m_seconds;  // time per frame, by benchmark
+    std::map<std::string, bool> m_fromMedian;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const Situation& situation : kSituations) {
+        for (const FrameSize& size : kSizes) {
+            const std::string suffix = std::string(situation.name) + "/" + size.name;
+            benchmark::RegisterBenchmark(
+                ("TwoMemcpys/" + suffix).c_str(),
+                [size, situation](benchmark::State& state) { TwoMemcpys(state, size, situation); })
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(
+                ("Pipeline/" + suffix).c_str(),
+                [size, situation](benchmark::State& state) { Pipeline(state, size, situation); })
+                ->UseRealTime();
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
