@@ -74,6 +74,36 @@ TEST(Yuy2ToRgb32Rows, VariantsMatchTheScalarTwin) {
     }
 }
 
+// Every (Y, dB, dR) the per-pixel formula can meet. In a row of 512 macropixels, Cb of pair k is
+// k / 2 and Cr is ((k + shift) mod 512) / 2, so the odd pixel of pair k sees the chroma sums
+// Cb_k + Cb_k+1 = k and (k + shift) mod 512: over all shifts, every pair of sums 0..510. Even
+// pixels see every pair of even differences. Y is one value per row, all 256 of them.
+TEST(Yuy2ToRgb32Rows, VariantsMatchTheScalarTwinForEveryLumaAndChroma) {
+    const auto variants =
+        kernel_test::VectorVariants<Yuy2ToRgb32Fn>(Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows_AVX2);
+    constexpr int kPairs = 512;
+    constexpr LONG kRowBytes = 4 * kPairs;
+    constexpr int kRows = 512;  // one per shift
+    std::vector<BYTE> src(size_t{kRows} * kRowBytes);
+    std::vector<BYTE> expected(2 * src.size()), actual(2 * src.size());
+    for (int y = 0; y < 256; ++y) {
+        for (int shift = 0; shift < kRows; ++shift) {
+            BYTE* row = &src[size_t(shift) * kRowBytes];
+            for (int k = 0; k < kPairs; ++k) {
+                row[4 * k] = row[4 * k + 2] = static_cast<BYTE>(y);
+                row[4 * k + 1] = static_cast<BYTE>(k / 2);
+                row[4 * k + 3] = static_cast<BYTE>(((k + shift) % kPairs) / 2);
+            }
+        }
+        const BYTE* end = src.data() + src.size();
+        Yuy2ToRgb32Rows_C(src.data(), expected.data(), end, kRowBytes, 2 * kRowBytes, kRowBytes);
+        for (const auto& v : variants) {
+            v.fn(src.data(), actual.data(), end, kRowBytes, 2 * kRowBytes, kRowBytes);
+            ASSERT_TRUE(actual == expected) << v.name << " Y " << y;
+        }
+    }
+}
+
 TEST(Yuy2ToRgb32Rows, EndThatIsNoWholeNumberOfStridesConvertsNothing) {
     BYTE src[64] = {};
     for (const auto& fn : {Yuy2ToRgb32Rows_C, Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows}) {
