@@ -287,3 +287,36 @@ TEST_F(DrivenOverlay, FramesAreRefusedWhileTheWorkFrameIsMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new picture size from upstream, attached to a sample or pushed through a reconnection: the
+// frame buffers follow before the frame that carries it, and every frame still passes unchanged.
+TEST_F(OverlayGraph, PictureSizeChangeMidStream) {
+    for (const bool throughReconnect : {false, true}) {
+        SCOPED_TRACE(throughReconnect);
+        auto frames = RandomFrames(2, 8, 6);
+        auto larger = RandomFrames(3, 16, 10, 7, 800000);
+        larger[0].newType = std::make_shared<CMediaType>(MakeYuy2Type(16, 10));
+        larger[0].newTypeThroughReconnect = throughReconnect;
+        frames.insert(frames.end(), larger.begin(), larger.end());
+        m_source->SetFrames(frames);
+        m_source->SetMediaType(MakeYuy2Type(8, 6));
+        m_sink->ClearRecord();
+        ASSERT_EQ(ConnectInput(), S_OK);
+        ASSERT_EQ(ConnectOutput(), S_OK);
+        RunToEnd();
+
+        EXPECT_EQ(m_source->StreamResult(), S_OK);
+        const auto samples = m_sink->Samples();
+        ASSERT_EQ(samples.size(), frames.size());
+        for (size_t i = 0; i < samples.size(); ++i) {
+            EXPECT_TRUE(samples[i].data == frames[i].data) << "frame " << i;
+        }
+        EXPECT_EQ(m_filter->CanvasWidth(), 16);
+        EXPECT_EQ(m_filter->CanvasHeight(), 10);
+        ASSERT_EQ(m_graph->DisconnectBoth(FilterIn()), S_OK);
+    }
+}
+
+}  // namespace
