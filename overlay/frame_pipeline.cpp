@@ -14,12 +14,14 @@ namespace {
 // The only picture layout the WorkFrame holds.
 constexpr int kYuy2Bits = 16;
 
-// Start and end times, media times and the three flags of the input go with the output.
+// Start and end times, media times and the three flags of the input go with the output. A
+// discontinuity already marked on the output sample (every sample for an Overlay Mixer downstream)
+// stays marked: copying the input's flag over it would undo that rule on every frame.
 void CopySampleProperties(IMediaSample* pIn, IMediaSample* pOut) {
     REFERENCE_TIME start = 0, stop = 0;
     if (SUCCEEDED(pIn->GetTime(&start, &stop))) pOut->SetTime(&start, &stop);
     pOut->SetMediaTime(nullptr, nullptr);
-    pOut->SetDiscontinuity(pIn->IsDiscontinuity() == S_OK);
+    pOut->SetDiscontinuity(pIn->IsDiscontinuity() == S_OK || pOut->IsDiscontinuity() == S_OK);
     pOut->SetSyncPoint(pIn->IsSyncPoint() == S_OK);
     pOut->SetPreroll(pIn->IsPreroll() == S_OK);
 }

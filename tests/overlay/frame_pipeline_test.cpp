@@ -57,6 +57,22 @@ INSTANTIATE_TEST_SUITE_P(
                (c.videoInfo2 ? "_vih2" : "");
     });
 
+// Downstream of an Overlay Mixer every sample is a discontinuity, whatever the input's flag says.
+TEST_F(OverlayGraph, EveryFrameToAnOverlayMixerIsADiscontinuity) {
+    auto frames = RandomFrames(3, 8, 6);
+    frames[1].discontinuity = true;
+    m_source->SetFrames(frames);
+    m_sink->SetClassId(CLSID_OverlayMixer);
+    ConnectAll(MakeYuy2Type(8, 6));
+    RunToEnd();
+
+    const auto samples = m_sink->Samples();
+    ASSERT_EQ(samples.size(), frames.size());
+    for (const auto& sample : samples) {
+        EXPECT_TRUE(sample.flags & AM_SAMPLE_DATADISCONTINUITY);
+    }
+}
+
 struct FrameRateCase {
     REFERENCE_TIME avgTimePerFrame;
     bool videoInfo2;
