@@ -14,9 +14,11 @@ HRESULT CFrameTransformFilter::CheckInputType(const CMediaType* mtIn) {
         !HasVideoInfoBlock(mtIn) || !GetBitmapInfoHeader(mtIn, &header) || header.biHeight <= 0) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
-    // YUY2 pairs pixels, and every size derived from the picture must fit in 32 bits.
+    // YUY2 pairs pixels at 16 bits each (a header claiming another depth would make the frame
+    // path walk rows of the wrong length), and every size derived from the picture must fit in
+    // 32 bits.
     VideoGeometry geometry;
-    if (header.biWidth <= 0 || header.biWidth % 2 != 0 ||
+    if (header.biBitCount != 16 || header.biWidth <= 0 || header.biWidth % 2 != 0 ||
         !ImageSize(header.biBitCount, header.biWidth, header.biHeight) ||
         !GetVideoGeometry(mtIn, &geometry)) {
         return VFW_E_TYPE_NOT_ACCEPTED;

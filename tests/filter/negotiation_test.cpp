@@ -160,6 +160,13 @@ TEST_F(Negotiation, InputTypesRefusedAndAccepted) {
         {"MpegFormat", [] { return Yuy2WithFormat(FORMAT_MPEGVideo); }, false},
         {"OddWidth", [] { return MakeYuy2Type(721, 480); }, false},
         {"ZeroWidth", [] { return MakeYuy2Type(0, 480); }, false},
+        {"ThirtyTwoBitYuy2",
+         [] {
+             CMediaType mt = MakeYuy2Type(720, 480);
+             HeaderOf(mt).biBitCount = 32;
+             return mt;
+         },
+         false},
         {"ShortBlock",
          [] {
              CMediaType mt = MakeYuy2Type(720, 480);
