@@ -172,8 +172,10 @@ bool GetVideoGeometry(const AM_MEDIA_TYPE* pmt, int* width, int* height, int* as
 
 std::optional<DWORD> ImageSize(int bitCount, int width, int height) {
     if (bitCount < 0 || width < 0 || height < 0) return std::nullopt;
-    const int64_t bits = static_cast<int64_t>(bitCount) * width * height;
-    if (bits > kInt32Max) return std::nullopt;
+    // bitCount * width fits in 64 bits (below 2^47); the product with the height may not.
+    const int64_t rowBits = static_cast<int64_t>(bitCount) * width;
+    if (rowBits != 0 && height > kInt32Max / rowBits) return std::nullopt;
+    const int64_t bits = rowBits * height;
     return static_cast<DWORD>(bits >> 3);
 }
 

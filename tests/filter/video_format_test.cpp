@@ -193,6 +193,9 @@ TEST(ImageSizeRule, BitCountTimesAreaOverEight) {
     EXPECT_EQ(ImageSize(16, 16383, 8192), 268419072u);
     EXPECT_EQ(ImageSize(16, 16384, 8192), std::nullopt);  // 2^31 bits
     EXPECT_EQ(ImageSize(16, -2, 480), std::nullopt);
+    // Products beyond 64 bits are refused, not wrapped.
+    EXPECT_EQ(ImageSize(65535, INT32_MAX, INT32_MAX), std::nullopt);
+    EXPECT_EQ(ImageSize(0, INT32_MAX, INT32_MAX), 0u);
 }
 
 TEST(WriteGeometry, ReadsBackWhatWasWritten) {
