@@ -38,12 +38,12 @@ std::string Usage(const MethodInfo& m) {
     return u;
 }
 
-std::string ParseArg(const ArgSpec& spec, const std::vector<Token>& tokens, size_t first,
+std::string ParseArg(const ArgSpec& argSpec, const std::vector<Token>& tokens, size_t first,
                      ArgValue* value) {
-    value->kind = spec.kind;
+    value->kind = argSpec.kind;
     const Token& t = tokens[first];
     const bool bareNull = !t.quoted && t.text == "null";
-    switch (spec.kind) {
+    switch (argSpec.kind) {
         case ArgKind::kInt:
             return ParseInt(t, &value->i);
         case ArgKind::kFloat:
