@@ -86,8 +86,25 @@ bool DetectAvx2() {
     return (ebx & (1u << 5)) != 0;
 }
 
+bool DetectAvx512() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    __cpuid(1, eax, ebx, ecx, edx);
+    constexpr unsigned kOsXsave = 1u << 27;
+    if ((ecx & kOsXsave) == 0) return false;
+    // XCR0 bits 1, 2: SSE and upper YMM state; 5, 6, 7: opmask, upper ZMM0-15, ZMM16-31.
+    unsigned xcr0Low = 0, xcr0High = 0;
+    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+    if ((xcr0Low & 0xE6) != 0xE6) return false;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    constexpr unsigned kF = 1u << 16, kBw = 1u << 30, kVl = 1u << 31;  // leaf 7 EBX
+    constexpr unsigned kVbmi = 1u << 1, kVnni = 1u << 11;              // leaf 7 ECX
+    return (ebx & (kF | kBw | kVl)) == (kF | kBw | kVl) &&
+           (ecx & (kVbmi | kVnni)) == (kVbmi | kVnni);
+}
+
 CpuFeatures DetectKernelFeatures() {
-    return DetectCpuFeatures() | (DetectAvx2() ? kCpuAvx2 : 0);
+    return DetectCpuFeatures() | (DetectAvx2() ? kCpuAvx2 : 0) | (DetectAvx512() ? kCpuAvx512 : 0);
 }
 
 CpuFeatures CpuMaskFromEnvironment() {

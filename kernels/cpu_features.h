@@ -17,6 +17,9 @@ constexpr CpuFeatures kCpuTsc = 0x40;         // leaf 1 EDX bit 4
 // Our x86_64 extension, never set by DetectCpuFeatures: AVX2 usable (processor and operating system
 // both support the 256-bit registers). It only picks the AVX2 tier of the pixel kernels.
 constexpr CpuFeatures kCpuAvx2 = 0x100;
+// Likewise: AVX-512 F, BW, VL, VBMI and VNNI usable (the operating system saves the opmask and
+// 512-bit register state). It only picks the AVX512 tier of the two colour conversions.
+constexpr CpuFeatures kCpuAvx512 = 0x200;
 
 // The raw CPUID answers the detection reads, so the bit rules can be exercised without the
 // processor.
@@ -40,8 +43,11 @@ CpuidAnswers QueryCpuid();
 CpuFeatures DetectCpuFeatures();
 // True when AVX2 instructions may run here (CPUID leaf 7 and the OS-enabled YMM state).
 bool DetectAvx2();
+// True when the AVX512 conversion kernels may run here: CPUID leaf 7 reports AVX-512 F, BW, VL,
+// VBMI and VNNI, and XCR0 shows the SSE, YMM, opmask and ZMM state enabled.
+bool DetectAvx512();
 
-// The bits that choose kernel tiers: DetectCpuFeatures() plus kCpuAvx2 when usable.
+// The bits that choose kernel tiers: DetectCpuFeatures() plus kCpuAvx2 and kCpuAvx512 when usable.
 CpuFeatures DetectKernelFeatures();
 
 // The mask from the environment variable QX_CPU_MASK (a number, e.g. 0x07 or 0), all bits set when

@@ -48,6 +48,11 @@ void SelectPixelKernels(CpuFeatures f) {
         store(g_pixelDispatch.colorKeyCopy, ColorKeyCopy_C);
         store(g_pixelDispatch.blendConstantAlpha, BlendConstantAlpha_C);
     }
+    // The conversions have a wider tier still.
+    if (f & kCpuAvx512) {
+        store(g_pixelDispatch.yuy2ToRgb32Rows, Yuy2ToRgb32Rows_AVX512);
+        store(g_pixelDispatch.rgb32ToYuy2Rows, Rgb32ToYuy2Rows_AVX512);
+    }
 }
 
 void InitKernelTableWithMask(CpuFeatures mask) {

@@ -22,7 +22,8 @@ struct PixelDispatch {
 
 extern PixelDispatch g_pixelDispatch;
 
-// Writes the variants the features allow: AVX2 with kCpuAvx2, else SSE2 with kCpuSse2, else C.
+// Writes the variants the features allow: AVX2 with kCpuAvx2, else SSE2 with kCpuSse2, else C;
+// the two conversions take their AVX512 variants with kCpuAvx512.
 void SelectPixelKernels(CpuFeatures features);
 
 template <typename Fn>

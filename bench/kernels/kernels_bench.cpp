@@ -186,6 +186,13 @@ std::vector<Tier<Fn>> Tiers(Fn c, Fn sse2, Fn avx2) {
     return tiers;
 }
 
+template <typename Fn>
+std::vector<Tier<Fn>> Tiers(Fn c, Fn sse2, Fn avx2, Fn avx512) {
+    std::vector<Tier<Fn>> tiers = Tiers(c, sse2, avx2);
+    if (DetectAvx512()) tiers.push_back({"AVX512", avx512});
+    return tiers;
+}
+
 void RegisterConversions() {
     for (const Frame& f : kFrames) {
         const std::string frame = f.name;
@@ -195,8 +202,9 @@ void RegisterConversions() {
         const BYTE* yuy2End = yuy2->get() + size_t(yuy2Stride) * f.height;
 
         const std::string toRgb = "Yuy2ToRgb32/" + frame + "/";
-        for (const auto& t : Tiers<Yuy2ToRgb32RowsFn>(Yuy2ToRgb32Rows_C, Yuy2ToRgb32Rows_SSE2,
-                                                      Yuy2ToRgb32Rows_AVX2)) {
+        for (const auto& t :
+             Tiers<Yuy2ToRgb32RowsFn>(Yuy2ToRgb32Rows_C, Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows_AVX2,
+                                      Yuy2ToRgb32Rows_AVX512)) {
             Add(
                 toRgb + t.name, size_t(yuy2Stride) * f.height,
                 [=, fn = t.fn] {
@@ -208,8 +216,9 @@ void RegisterConversions() {
 #endif
         }
         const std::string toYuy2 = "Rgb32ToYuy2/" + frame + "/";
-        for (const auto& t : Tiers<Rgb32ToYuy2RowsFn>(Rgb32ToYuy2Rows_C, Rgb32ToYuy2Rows_SSE2,
-                                                      Rgb32ToYuy2Rows_AVX2)) {
+        for (const auto& t :
+             Tiers<Rgb32ToYuy2RowsFn>(Rgb32ToYuy2Rows_C, Rgb32ToYuy2Rows_SSE2, Rgb32ToYuy2Rows_AVX2,
+                                      Rgb32ToYuy2Rows_AVX512)) {
             Add(
                 toYuy2 + t.name, size_t(bgraStride) * f.height,
                 [=, fn = t.fn] {

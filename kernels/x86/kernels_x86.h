@@ -1,6 +1,6 @@
 // The x86_64 variants. SSE2 is the x86_64 baseline; the AVX2 functions may only be called when
-// DetectAvx2() is true (their translation units are compiled with -mavx2). Each produces the same
-// bytes as its scalar twin in kernels/c/.
+// DetectAvx2() is true (their translation units are compiled with -mavx2), the AVX512 ones only
+// when DetectAvx512() is true. Each produces the same bytes as its scalar twin in kernels/c/.
 #pragma once
 
 #include <cstddef>
@@ -35,10 +35,15 @@ void Yuy2ToRgb32Rows_SSE2(const void* src, void* dst, const void* srcEnd, LONG s
                           LONG dstStride, LONG rowBytes);
 void Yuy2ToRgb32Rows_AVX2(const void* src, void* dst, const void* srcEnd, LONG srcStride,
                           LONG dstStride, LONG rowBytes);
+// 32 pixels per step; row tails with masked loads and stores.
+void Yuy2ToRgb32Rows_AVX512(const void* src, void* dst, const void* srcEnd, LONG srcStride,
+                            LONG dstStride, LONG rowBytes);
 void Rgb32ToYuy2Rows_SSE2(const void* src, void* dst, LONG srcStride, LONG dstStride, LONG width,
                           LONG height);
 void Rgb32ToYuy2Rows_AVX2(const void* src, void* dst, LONG srcStride, LONG dstStride, LONG width,
                           LONG height);
+void Rgb32ToYuy2Rows_AVX512(const void* src, void* dst, LONG srcStride, LONG dstStride, LONG width,
+                            LONG height);
 
 void ColorKeyCopy_SSE2(const void* src, void* dst, LONG srcSkip, LONG dstSkip, LONG width,
                        LONG height, DWORD key);

@@ -40,8 +40,8 @@ struct RowLayout {
 constexpr RowLayout kLayouts[] = {{1, 0, 0}, {3, 0, 0}, {3, 12, 8}, {2, 4, 36}};
 
 TEST(Yuy2ToRgb32Rows, VariantsMatchTheScalarTwin) {
-    const auto variants =
-        kernel_test::VectorVariants<Yuy2ToRgb32Fn>(Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows_AVX2);
+    const auto variants = kernel_test::VectorVariants<Yuy2ToRgb32Fn>(
+        Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows_AVX2, Yuy2ToRgb32Rows_AVX512);
     std::mt19937 rng(10);
     for (LONG width : ConversionWidths()) {
         for (const RowLayout& layout : kLayouts) {
@@ -79,8 +79,8 @@ TEST(Yuy2ToRgb32Rows, VariantsMatchTheScalarTwin) {
 // Cb_k + Cb_k+1 = k and (k + shift) mod 512: over all shifts, every pair of sums 0..510. Even
 // pixels see every pair of even differences. Y is one value per row, all 256 of them.
 TEST(Yuy2ToRgb32Rows, VariantsMatchTheScalarTwinForEveryLumaAndChroma) {
-    const auto variants =
-        kernel_test::VectorVariants<Yuy2ToRgb32Fn>(Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows_AVX2);
+    const auto variants = kernel_test::VectorVariants<Yuy2ToRgb32Fn>(
+        Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows_AVX2, Yuy2ToRgb32Rows_AVX512);
     constexpr int kPairs = 512;
     constexpr LONG kRowBytes = 4 * kPairs;
     constexpr int kRows = 512;  // one per shift
@@ -154,8 +154,8 @@ TEST(Yuy2ToRgb32Rows, StudioRangeEndsAndRowEndChroma) {
 }
 
 TEST(Rgb32ToYuy2Rows, VariantsMatchTheScalarTwin) {
-    const auto variants =
-        kernel_test::VectorVariants<Rgb32ToYuy2Fn>(Rgb32ToYuy2Rows_SSE2, Rgb32ToYuy2Rows_AVX2);
+    const auto variants = kernel_test::VectorVariants<Rgb32ToYuy2Fn>(
+        Rgb32ToYuy2Rows_SSE2, Rgb32ToYuy2Rows_AVX2, Rgb32ToYuy2Rows_AVX512);
     std::mt19937 rng(11);
     for (LONG width : ConversionWidths()) {
         for (const RowLayout& layout : kLayouts) {

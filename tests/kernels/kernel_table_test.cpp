@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "kernels/c/kernels_c.h"
 #include "kernels/cpu_features.h"
 #include "kernels/kernel_table.h"
+#include "kernels/pixel_dispatch.h"
 #include "kernels/x86/kernels_x86.h"
 
 namespace {
@@ -151,6 +153,34 @@ TEST_F(KernelTableTest, EnvironmentMaskIsHonoured) {
         setenv("QX_CPU_MASK", c.value, 1);
         InitKernelTable();
         EXPECT_EQ(CopySpanEntry(), c.copy) << c.value;
+    }
+}
+
+// The conversions outside the table take the tier the masked features allow; kCpuAvx512 alone
+// (without the processor's support) never selects the AVX512 kernels.
+TEST_F(KernelTableTest, ConversionTierFollowsTheMask) {
+    const bool avx2 = DetectAvx2(), avx512 = DetectAvx512();
+    const struct {
+        const char* mask;
+        Yuy2ToRgb32RowsFn toRgb;
+        Rgb32ToYuy2RowsFn toYuy2;
+    } cases[] = {
+        {"0", Yuy2ToRgb32Rows_C, Rgb32ToYuy2Rows_C},
+        {"0x8", Yuy2ToRgb32Rows_SSE2, Rgb32ToYuy2Rows_SSE2},
+        {"0x108", avx2 ? Yuy2ToRgb32Rows_AVX2 : Yuy2ToRgb32Rows_SSE2,
+         avx2 ? Rgb32ToYuy2Rows_AVX2 : Rgb32ToYuy2Rows_SSE2},
+        {"0x208", avx512 ? Yuy2ToRgb32Rows_AVX512 : Yuy2ToRgb32Rows_SSE2,
+         avx512 ? Rgb32ToYuy2Rows_AVX512 : Rgb32ToYuy2Rows_SSE2},
+        {"0xFFFFFFFF",
+         avx512 ? Yuy2ToRgb32Rows_AVX512 : (avx2 ? Yuy2ToRgb32Rows_AVX2 : Yuy2ToRgb32Rows_SSE2),
+         avx512 ? Rgb32ToYuy2Rows_AVX512 : (avx2 ? Rgb32ToYuy2Rows_AVX2 : Rgb32ToYuy2Rows_SSE2)},
+    };
+    if (!avx512) std::printf("note: AVX512 conversions not supported here, never selected\n");
+    for (const auto& c : cases) {
+        setenv("QX_CPU_MASK", c.mask, 1);
+        InitKernelTable();
+        EXPECT_EQ(Pick(g_pixelDispatch.yuy2ToRgb32Rows), c.toRgb) << c.mask;
+        EXPECT_EQ(Pick(g_pixelDispatch.rgb32ToYuy2Rows), c.toYuy2) << c.mask;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -81,6 +82,21 @@ template <typename Fn>
 std::vector<Variant<Fn>> VectorVariants(Fn sse2, Fn avx2) {
     std::vector<Variant<Fn>> variants{{"SSE2", sse2}};
     if (DetectAvx2()) variants.push_back({"AVX2", avx2});
+    return variants;
+}
+
+// The same plus the AVX512 variant where this processor runs it; where it does not, the test says
+// so once on stdout (the tier is then never selected either).
+template <typename Fn>
+std::vector<Variant<Fn>> VectorVariants(Fn sse2, Fn avx2, Fn avx512) {
+    std::vector<Variant<Fn>> variants = VectorVariants(sse2, avx2);
+    if (DetectAvx512()) {
+        variants.push_back({"AVX512", avx512});
+    } else {
+        static const bool noted =
+            (std::printf("note: AVX512 variants skipped: not supported here\n"), true);
+        (void)noted;
+    }
     return variants;
 }
 
