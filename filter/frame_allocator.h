@@ -25,6 +25,8 @@ class CFrameAllocator : public CMemAllocator {
     HRESULT SetPendingType(const CMediaType& type);
     // Whether a type is waiting for the next buffer.
     bool HasPendingType();
+    // Whether buffers are being lent (Commit without a later Decommit).
+    bool IsCommitted() const { return m_bCommitted; }
 
   private:
     CCritSec m_csPending;    // guards m_mtPending between the input pin and GetBuffer's caller

@@ -54,6 +54,7 @@ HRESULT CFrameTransformInputPin::PrepareAllocatorFor(const CMediaType& type) {
 
     ALLOCATOR_PROPERTIES request{};
     ALLOCATOR_PROPERTIES actual{};
+    const bool wasCommitted = m_pFrameAllocator->IsCommitted();
     hr = allocator->Decommit();
     if (SUCCEEDED(hr)) hr = allocator->GetProperties(&request);
     if (SUCCEEDED(hr)) {
@@ -67,6 +68,8 @@ HRESULT CFrameTransformInputPin::PrepareAllocatorFor(const CMediaType& type) {
     if (SUCCEEDED(hr)) hr = allocator->Commit();
     if (SUCCEEDED(hr) && actual.cbBuffer != request.cbBuffer) hr = E_FAIL;
     if (SUCCEEDED(hr)) hr = m_pFrameAllocator->SetPendingType(type);
+    // The old type stays on failure, so the upstream filter must go on getting buffers for it.
+    if (FAILED(hr) && wasCommitted) allocator->Commit();
     allocator->Release();
     return hr;
 }

@@ -86,6 +86,11 @@ TEST_F(FormatChange, UpstreamChangeRefusals) {
     EXPECT_TRUE(m_filter->InputPin()->CurrentMediaType() == original);
     EXPECT_FALSE(m_filter->InputPin()->FrameAllocator()->HasPendingType());
     EXPECT_EQ(m_filter->InputGeometry(), (VideoGeometry{8, 4, 2, 1}));
+    // The old type stays, and so does the stream: the allocator lends buffers of the old size.
+    IMediaSample* next = nullptr;
+    ASSERT_EQ(m_filter->InputPin()->FrameAllocator()->GetBuffer(&next, nullptr, nullptr, 0), S_OK);
+    EXPECT_EQ(next->GetSize(), 64);
+    next->Release();
 
     // Accepted: the type is pending and set.
     EXPECT_EQ(FilterIn()->ReceiveConnection(upstream, &larger), S_OK);
