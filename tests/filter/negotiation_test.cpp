@@ -108,7 +108,7 @@ TEST_F(Negotiation, OnlyVideoInfo2WithVideoInfo2InputOrDvdNavigatorUpstream) {
     ASSERT_EQ(m_graph->AddFilter(middle, L"middle"), S_OK);
     ASSERT_EQ(m_graph->AddFilter(last, L"last"), S_OK);
     ASSERT_EQ(m_graph->ConnectDirect(navigator->OutputPin(), middle->GetPin(0), nullptr), S_OK);
-    // Without the navigator's side connected yet, the middle filter proposes both types.
+    // With the navigator directly upstream, the middle filter proposes only VIDEOINFOHEADER2.
     EXPECT_EQ(middle->GetMediaType(1, &mt), VFW_S_NO_MORE_ITEMS);
     ASSERT_EQ(m_graph->ConnectDirect(middle->GetPin(1), last->GetPin(0), nullptr), S_OK);
     EXPECT_EQ(last->InputPin()->CurrentMediaType().formattype, FORMAT_VideoInfo2);
