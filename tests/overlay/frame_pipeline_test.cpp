@@ -163,6 +163,22 @@ TEST_F(OverlayGraph, StopAndRestartKeepCanvasAndSettingsAndRestartTheTicker) {
     }
 }
 
+// Completing the output connection sets the input side up again: the frame buffers are allocated
+// anew (the drawing carried over, the ticker back at its far edge) and the frame rate read again.
+TEST_F(OverlayGraph, ConnectingTheOutputSetsTheInputUpAgain) {
+    m_source->SetMediaType(MakeYuy2Type(16, 8, false, 1000000));
+    ASSERT_EQ(ConnectInput(), S_OK);
+    for (LONG i = 0; i < 16 * 8 * 4; ++i) m_filter->Canvas()[i] = static_cast<BYTE>(i * 3);
+    const std::vector<BYTE> drawing(m_filter->Canvas(), m_filter->Canvas() + 16 * 8 * 4);
+    m_filter->Settings().tickerPos = 3;  // as if mid-pass
+    m_filter->Settings().frameRate = 1.0;
+
+    ASSERT_EQ(ConnectOutput(), S_OK);
+    EXPECT_EQ(m_filter->Settings().tickerPos, 16) << "far edge";
+    EXPECT_DOUBLE_EQ(m_filter->FrameRate(), 10.0);
+    EXPECT_TRUE(std::equal(drawing.begin(), drawing.end(), m_filter->Canvas()));
+}
+
 TEST_F(OverlayGraph, CanvasCarriesOverItsCommonBytesWhenTheSizeChanges) {
     m_source->SetMediaType(MakeYuy2Type(8, 4));
     ASSERT_EQ(ConnectInput(), S_OK);
