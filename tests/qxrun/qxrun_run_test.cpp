@@ -245,6 +245,12 @@ TEST(QxrunBadInput, ReportsTheFaultAndKeepsEarlierFrames) {
          4,
          "@/no/out.y4m: cannot open for writing",
          "-"},
+        {"output names the input",
+         [&](const TempDir& d) { WriteFile(d.File("out.y4m"), clip); },
+         {"--input", "@/out.y4m", "--output", "@/./out.y4m"},
+         1,
+         "@/./out.y4m: the output is the input file",
+         clip},  // the input is left as it was
         {"unknown option",
          {},
          {"--pattern", "bars", "--frobnicate"},

@@ -13,6 +13,7 @@
 #include "tools/qxrun/raw_yuy2.h"
 #include "tools/qxrun/script.h"
 #include "tools/qxrun/script_executor.h"
+#include "tools/qxrun/stream_io.h"
 #include "tools/qxrun/test_pattern.h"
 #include "tools/qxrun/y4m_reader.h"
 #include "tools/qxrun/y4m_writer.h"
@@ -101,6 +102,14 @@ RunResult RunHost(const Options& o, Console& console, const std::atomic<bool>& s
         result.exitCode = code;
         return result;
     };
+
+    // Opening the output truncates it, so an output that is the input would destroy the input.
+    if (o.inputKind != InputKind::kPattern && o.outputKind != OutputKind::kNone &&
+        IsSameFile(o.input, o.output)) {
+        return fail(kExitUsage, (o.output == "-" ? std::string("<stdout>") : o.output) +
+                                    ": the output is the input file " +
+                                    (o.input == "-" ? std::string("<stdin>") : o.input));
+    }
 
     // The script first: a bad line stops the run before any video is read.
     std::vector<ScriptCall> scriptCalls;

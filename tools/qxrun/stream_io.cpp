@@ -1,5 +1,8 @@
 #include "tools/qxrun/stream_io.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -80,6 +83,17 @@ bool OutputStream::Close() {
     if (!ok && m_error.empty()) m_error = m_name + ": write failed: " + std::strerror(errno);
     m_file = nullptr;
     return ok;
+}
+
+bool IsSameFile(const std::string& input, const std::string& output) {
+    const auto identify = [](const std::string& path, int standardFd, struct stat* st) {
+        return (path == "-" ? fstat(standardFd, st) : stat(path.c_str(), st)) == 0 &&
+               S_ISREG(st->st_mode);
+    };
+    struct stat in {
+    }, out{};
+    return identify(input, STDIN_FILENO, &in) && identify(output, STDOUT_FILENO, &out) &&
+           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 }  // namespace qxrun

@@ -64,4 +64,8 @@ class OutputStream {
     std::string m_error;
 };
 
+// True when the input and the output ("-" for standard input and output) are one regular file,
+// which writing would truncate before it is read.
+bool IsSameFile(const std::string& input, const std::string& output);
+
 }  // namespace qxrun
