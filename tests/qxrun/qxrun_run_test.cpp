@@ -251,6 +251,12 @@ TEST(QxrunBadInput, ReportsTheFaultAndKeepsEarlierFrames) {
          1,
          "@/./out.y4m: the output is the input file",
          clip},  // the input is left as it was
+        {"snapshot folder cannot be made",
+         [](const TempDir& d) { WriteFile(d.File("shots"), "a file, not a folder"); },
+         {"--pattern", "bars", "--output", "@/out.y4m", "--png", "@/shots"},
+         4,
+         "@/shots: cannot create the snapshot folder",
+         "-"},
         {"unknown option",
          {},
          {"--pattern", "bars", "--frobnicate"},

@@ -190,10 +190,14 @@ RunResult RunHost(const Options& o, Console& console, const std::atomic<bool>& s
     if (const std::string bad = graph.Build(filter.filter, format, produce, consume); !bad.empty())
         return fail(kExitGraph, created.module + ": " + bad);
 
-    // Outputs are created only now, so a run that cannot start leaves no empty files behind.
+    // Outputs are created only now, so a run that cannot start leaves no empty files behind; the
+    // snapshot folder comes first, so a bad one leaves no output file either.
+    if (!o.pngDir.empty()) {
+        snapshots = std::make_unique<PngSnapshots>(o.pngDir, o.every);
+        if (!snapshots->CreateFolder()) return fail(kExitOutput, snapshots->Error());
+    }
     output = OpenOutput(o, format, &error);
     if (o.outputKind != OutputKind::kNone && !output) return fail(kExitOutput, error);
-    if (!o.pngDir.empty()) snapshots = std::make_unique<PngSnapshots>(o.pngDir, o.every);
 
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] {

@@ -93,17 +93,21 @@ std::string PngSnapshots::FileName(int64_t index) {
     return name;
 }
 
+bool PngSnapshots::CreateFolder() {
+    if (m_dirReady) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(m_dir, ec);
+    if (ec) {
+        m_error = m_dir + ": cannot create the snapshot folder: " + ec.message();
+        return false;
+    }
+    m_dirReady = true;
+    return true;
+}
+
 bool PngSnapshots::Offer(int64_t index, const Frame& frame, const VideoFormat& format) {
     if (m_every <= 0 || index % m_every != 0) return true;
-    if (!m_dirReady) {
-        std::error_code ec;
-        std::filesystem::create_directories(m_dir, ec);
-        if (ec) {
-            m_error = m_dir + ": cannot create the snapshot folder: " + ec.message();
-            return false;
-        }
-        m_dirReady = true;
-    }
+    if (!CreateFolder()) return false;
     if (frame.size() != Yuy2FrameBytes(format.width, format.height) || frame.empty()) {
         m_error = "snapshot of frame " + std::to_string(index) + ": frame size does not match";
         return false;

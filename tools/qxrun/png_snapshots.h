@@ -19,6 +19,10 @@ class PngSnapshots {
   public:
     // Frames 0, every, 2 * every ... go to dir/frame-NNNNNN.png; the folder is made if needed.
     PngSnapshots(std::string dir, int every);
+    // Makes the folder if it is not there yet; false with Error() set when it cannot be made.
+    // Offer calls it too; a host calls it first so that a bad folder stops the run before it
+    // starts.
+    bool CreateFolder();
     // Writes `frame` if its index is due; false with Error() set when it could not be written.
     bool Offer(int64_t index, const Frame& frame, const VideoFormat& format);
     const std::string& Error() const { return m_error; }
