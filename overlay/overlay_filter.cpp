@@ -90,10 +90,12 @@ HRESULT COverlayFilter::StopStreaming() {
 }
 
 HRESULT COverlayFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) {
+    // One hold of m_csFrame from the new geometry to the buffers of that size, so no frame runs
+    // between them (the lock is re-entrant: Receive holds it when a sample carries a type).
+    CAutoLock frameLock(&m_csFrame);
     const HRESULT hr = CFrameTransformFilter::SetMediaType(direction, pmt);
     if (FAILED(hr) || direction != PINDIR_INPUT) return hr;
 
-    CAutoLock frameLock(&m_csFrame);
     {
         CAutoLock settingsLock(&m_csSettings);
         m_settings.frameRate = FrameRateOf(pmt);
