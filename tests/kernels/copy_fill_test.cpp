@@ -1,4 +1,5 @@
 // CopySpan and FillSpan variants, the output stage's row copies.
+#include <emmintrin.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "kernels/c/kernels_c.h"
 #include "kernels/convert.h"
 #include "kernels/kernel_table.h"
+#include "kernels/x86/copy_tuning.h"
 #include "kernels/x86/kernels_x86.h"
 
 namespace {
@@ -47,6 +49,31 @@ TEST(CopySpan, EveryVariantCopiesExactlyTheSpan) {
                         << v.name << " n=" << n << " dst+" << dstOffset << " slack " << srcSlack;
                 }
                 ASSERT_TRUE(std::equal(original.begin(), original.end(), src.data()));
+            }
+        }
+    }
+}
+
+// The non-temporal block loops run only for spans from StreamThreshold() on (megabytes), which the
+// table above never reaches; they are called here directly, for every length and alignment.
+TEST(CopySpan, StreamedBlocksCopyExactlyTheSpan) {
+    using BulkCopyFn = void (*)(void*, const void*, size_t);
+    std::vector<kernel_test::Variant<BulkCopyFn>> variants = {{"SSE2", CopyStreamed_SSE2}};
+    if (DetectAvx2()) variants.push_back({"AVX2", CopyStreamed_AVX2});
+    std::mt19937 rng(5);
+    for (size_t n : CopyLengths()) {
+        if (n < 32) continue;  // the bulk copies' least length
+        PageEndBuffer src(n);
+        kernel_test::FillRandom(src.data(), n, rng);
+        for (size_t dstOffset : {0, 1, 8, 13, 16, 31}) {
+            GuardedBuffer expected(n, dstOffset);
+            std::memcpy(expected.data(), src.data(), n);
+            for (const auto& v : variants) {
+                GuardedBuffer dst(n, dstOffset);
+                v.fn(dst.data(), src.data(), n);
+                _mm_sfence();
+                ASSERT_EQ(dst.whole(), expected.whole())
+                    << v.name << " n=" << n << " dst+" << dstOffset;
             }
         }
     }
@@ -136,17 +163,20 @@ TEST(CopyRows, CopiesTheShorterRowAndKeepsTheRestOfWiderRows) {
 
 // Frames above the streaming size take the non-temporal path, row by row or as one span.
 TEST(CopyRows, LargeFramesCopyTheSameBytes) {
-    constexpr LONG kRows = 1080, kRowBytes = 3840 + 6;
-    std::vector<BYTE> src(size_t{kRows} * kRowBytes);
+    constexpr LONG kRowBytes = 3840 + 6;
+    // At least 1080 rows, and enough that the whole frame reaches the streaming size.
+    const LONG rows = std::max<LONG>(1080, static_cast<LONG>(StreamThreshold() / kRowBytes) + 2);
+    ASSERT_GE(size_t(rows) * kRowBytes, StreamThreshold());
+    std::vector<BYTE> src(size_t(rows) * kRowBytes);
     std::mt19937 rng(4);
     kernel_test::FillRandom(src.data(), src.size(), rng);
     for (const LONG dstStride : {kRowBytes, kRowBytes + 10}) {
-        std::vector<BYTE> dst(size_t{kRows} * dstStride, 0xEE), expected(dst);
-        for (LONG row = 0; row < kRows; ++row) {
+        std::vector<BYTE> dst(size_t(rows) * dstStride, 0xEE), expected(dst);
+        for (LONG row = 0; row < rows; ++row) {
             std::memcpy(&expected[size_t(row) * dstStride], &src[size_t(row) * kRowBytes],
                         kRowBytes);
         }
-        CopyRows(kRows, dst.data(), dstStride, src.data(), kRowBytes);
+        CopyRows(rows, dst.data(), dstStride, src.data(), kRowBytes);
         EXPECT_TRUE(dst == expected) << "dst stride " << dstStride;
     }
 }
