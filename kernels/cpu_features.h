@@ -3,8 +3,9 @@
 
 #include "platform/win32/types.h"
 
-// A 32-bit set of processor features. Only kCpuMmx, kCpuIntegerSse and kCpuSse select table
-// kernels; the other bits are reported and not consulted by the table.
+// A 32-bit set of processor features. kCpuMmx, kCpuIntegerSse and kCpuSse decide the table's copy
+// and fill kernels; kCpuSse2 and the extension bits below only pick faster tiers with identical
+// results (the blend entry, the kernels outside the table); the other bits are only reported.
 using CpuFeatures = DWORD;
 
 constexpr CpuFeatures kCpuMmx = 0x01;         // leaf 1 EDX bit 23

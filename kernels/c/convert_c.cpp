@@ -50,7 +50,8 @@ void Rgb32ToYuy2Row_C(const BYTE* src, BYTE* dst, size_t pairs) {
         // 540672 = 16.5 * 2^15: the offset 16 and the rounding half. Results lie in 16..235.
         const int y0 = (3208 * b0 + 16519 * g0 + 8414 * r0 + 540672) >> 15;
         const int y1 = (3208 * b1 + 16519 * g1 + 8414 * r1 + 540672) >> 15;
-        // Chroma from the reconstructed luma, so grey gives exactly 128. dB, dR lie within +-512.
+        // Chroma from the reconstructed luma, so a grey gives Cb 128 and Cr 128, or 127 where the
+        // floor pulls dR to -2 (17 levels; docs/fixed-point.md). dB, dR lie within +-512.
         const int s = 19077 * (y0 + y1 - 32);
         const int dB = ((b0 + b1) * 16384 - s) >> 14;
         const int dR = ((r0 + r1) * 16384 - s) >> 14;

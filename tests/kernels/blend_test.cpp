@@ -163,7 +163,7 @@ TEST(Blends, ValuesThatPinTheArithmetic) {
          Pixel(253, 2, 253, 0)},  // 255 - (255*254 >> 8) = 2
     };
     for (const auto& c : cases) {
-        // Eight copies, so the vector bulk and the scalar tail both see the case.
+        // Nine copies, so the vector bulk and the scalar tail both see the case.
         std::vector<DWORD> src(9, c.src), dst(9, c.dst);
         if (c.perPixel) {
             BlendSourceAlpha(src.data(), dst.data(), 9, 1);
