@@ -21,7 +21,9 @@ inline void SplitRow(size_t count, Vector vector, Scalar scalar) {
 
 // The number of rows from src to srcEnd in steps of srcStride, or 0 when srcEnd is not src plus a
 // whole, non-negative number of strides (a walk that would never meet srcEnd).
-inline size_t RowsUntil(const void* src, const void* srcEnd, LONG srcStride) {
+// static: every translation unit keeps its own copy, so the linker never picks one compiled for a
+// wider instruction set than the caller's.
+static inline size_t RowsUntil(const void* src, const void* srcEnd, LONG srcStride) {
     const ptrdiff_t span = static_cast<const BYTE*>(srcEnd) - static_cast<const BYTE*>(src);
     if (srcStride == 0 || span % srcStride != 0 || span / srcStride < 0) return 0;
     return static_cast<size_t>(span / srcStride);
