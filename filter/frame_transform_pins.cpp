@@ -47,6 +47,23 @@ STDMETHODIMP CFrameTransformInputPin::ReceiveConnection(IPin* pConnector,
     return SetMediaType(&type) == S_OK ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
+HRESULT CFrameTransformInputPin::CheckMediaType(const CMediaType* pmt) {
+    // Reads the output pin's type, which an output size change rewrites.
+    CAutoLock frameLock(&m_pFrameFilter->m_csFrame);
+    return CTransformInputPin::CheckMediaType(pmt);
+}
+
+HRESULT CFrameTransformInputPin::SetMediaType(const CMediaType* pmt) {
+    CAutoLock frameLock(&m_pFrameFilter->m_csFrame);
+    return CTransformInputPin::SetMediaType(pmt);
+}
+
+STDMETHODIMP CFrameTransformInputPin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {
+    CAutoLock filterLock(m_pLock);
+    CAutoLock frameLock(&m_pFrameFilter->m_csFrame);
+    return CTransformInputPin::ConnectionMediaType(pmt);
+}
+
 HRESULT CFrameTransformInputPin::PrepareAllocatorFor(const CMediaType& type) {
     IMemAllocator* allocator = nullptr;
     HRESULT hr = GetAllocator(&allocator);
@@ -83,6 +100,8 @@ CFrameTransformOutputPin::~CFrameTransformOutputPin() = default;
 
 HRESULT CFrameTransformOutputPin::CheckMediaType(const CMediaType* pmt) {
     if (pmt == nullptr) return E_POINTER;
+    // Reads the input pin's type, which a type attached to a sample replaces.
+    CAutoLock frameLock(&m_pFrameFilter->m_csFrame);
     if (IsConnected()) {
         const HRESULT hr = m_pFrameFilter->CheckOutputReconnect(pmt);
         if (FAILED(hr)) return hr;
@@ -90,6 +109,17 @@ HRESULT CFrameTransformOutputPin::CheckMediaType(const CMediaType* pmt) {
     const HRESULT hr = CTransformOutputPin::CheckMediaType(pmt);
     if (hr != S_OK) return hr;
     return HasVideoInfoBlock(pmt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CFrameTransformOutputPin::SetMediaType(const CMediaType* pmt) {
+    CAutoLock frameLock(&m_pFrameFilter->m_csFrame);
+    return CTransformOutputPin::SetMediaType(pmt);
+}
+
+STDMETHODIMP CFrameTransformOutputPin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {
+    CAutoLock filterLock(m_pLock);
+    CAutoLock frameLock(&m_pFrameFilter->m_csFrame);
+    return CTransformOutputPin::ConnectionMediaType(pmt);
 }
 
 void CFrameTransformOutputPin::RestoreMediaType(const CMediaType& type) {

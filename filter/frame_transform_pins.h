@@ -2,6 +2,11 @@
 // CFrameAllocator of its own and follows a new type pushed by the upstream filter while connected;
 // the output pin ("Output", id "Out") adds the checks for the type of an existing output
 // connection.
+//
+// Both pins' media types change on the streaming thread too (a type attached to a sample, an
+// output size change), which holds m_csFrame but cannot take the filter lock. So the pins write
+// their types holding m_csFrame, and every reader off the streaming thread (type checks,
+// ConnectionMediaType) holds it as well, after the filter lock where it takes that one.
 #pragma once
 
 #include "filter/frame_allocator.h"
@@ -29,6 +34,11 @@ class CFrameTransformInputPin : public CTransformInputPin {
     // Whichever allocator the upstream pin then chooses is recorded by NotifyAllocator.
     STDMETHODIMP GetAllocator(IMemAllocator** ppAllocator) override;
 
+    // The transform input pin's, holding m_csFrame (see above).
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    HRESULT SetMediaType(const CMediaType* pmt) override;
+    STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE* pmt) override;
+
     // The allocator made by GetAllocator, or null (no reference added).
     CFrameAllocator* FrameAllocator() const { return m_pFrameAllocator; }
 
@@ -51,6 +61,9 @@ class CFrameTransformOutputPin : public CTransformOutputPin {
     // must carry a VIDEOINFOHEADER or VIDEOINFOHEADER2 block that holds its bitmap header, since
     // buffer sizing and size changes read that header (VFW_E_TYPE_NOT_ACCEPTED otherwise).
     HRESULT CheckMediaType(const CMediaType* pmt) override;
+    // The transform output pin's, holding m_csFrame (see above).
+    HRESULT SetMediaType(const CMediaType* pmt) override;
+    STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE* pmt) override;
 
     // Records `type` as the connection type without telling the filter: for putting back the
     // type an output connection really carries after a refused change.

@@ -244,4 +244,34 @@ TEST(StreamFaultsLifetime, LastReferenceGoesRightAfterStop) {
     EXPECT_EQ(CBaseObject::ObjectsActive(), objectsBefore) << "objects leaked";
 }
 
+// A host thread asks the pins for their connection types and checks types against them while the
+// stream changes the input type and renegotiates the output size frame after frame.
+TEST_F(StreamFaults, ConnectionTypesReadWhileTheOutputSizeChanges) {
+    auto small = std::make_shared<CMediaType>(MakeYuy2Type(16, 8));
+    auto large = std::make_shared<CMediaType>(MakeYuy2Type(32, 12, true));
+    m_source->SetGenerator(SwitchingSizes(small, large, true));
+    ConnectAll(*small);
+    std::atomic<bool> stop{false};
+    std::thread host([&] {
+        while (!stop.load()) {
+            AM_MEDIA_TYPE mt{};
+            if (SUCCEEDED(FilterOut()->ConnectionMediaType(&mt))) FreeMediaType(mt);
+            FilterIn()->QueryAccept(small.get());
+            FilterOut()->QueryAccept(large.get());
+            if (SUCCEEDED(FilterIn()->ConnectionMediaType(&mt))) FreeMediaType(mt);
+        }
+    });
+    WithinDeadline(kDeadline, [&] {
+        ASSERT_EQ(m_graph->Run(), S_OK);
+        EXPECT_TRUE(m_sink->WaitForSamples(400, 10000));
+        ASSERT_EQ(m_graph->Stop(), S_OK);
+    });
+    stop = true;
+    host.join();
+    size_t sizeChanges = 0;
+    for (const GraphEvent& e : m_graph->PendingEvents())
+        sizeChanges += e.code == EC_VIDEO_SIZE_CHANGED;
+    EXPECT_GT(sizeChanges, 2u);
+}
+
 }  // namespace
