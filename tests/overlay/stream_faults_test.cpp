@@ -48,7 +48,9 @@ void HostCalls(IOverlayControl* control, const std::atomic<bool>& stop) {
     int x = 0, y = 0;
     bool shown = false;
     for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
-        control->SetText(i % 3, ("t" + std::to_string(i)).c_str());
+        char value[16];
+        std::snprintf(value, sizeof value, "t%d", i);
+        control->SetText(i % 3, value);
         control->GetText(i % 3, text, sizeof text);
         control->SetCaptionPosition(i % 101, i % 57);
         control->GetCaptionPosition(&x, &y);
