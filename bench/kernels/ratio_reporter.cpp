@@ -43,7 +43,9 @@ void RatioReporter::Compare(const std::string& name, const std::string& referenc
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-        if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        // With repetitions the mean (reported after the single runs) is the value kept.
+        const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+        if ((run.run_type == Run::RT_Iteration && run.iterations > 0) || mean) {
             seconds_[run.run_name.function_name] =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }

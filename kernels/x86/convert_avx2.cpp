@@ -32,44 +32,61 @@ inline __m256i WordPair(int lo, int hi) {
 // pixel's in dword k of another: a word blend of the first shifted down and the second gives the
 // sixteen results in pixel order.
 
+struct Yuy2Constants {
+    __m256i chromaBy8 = _mm256_set1_epi32(0x08000800);  // bytes 0, 8, 0, 8
+    __m256i lumaBy4 = _mm256_set1_epi32(0x00040004);    // bytes 4, 0, 4, 0
+    __m256i k1024 = _mm256_set1_epi16(1024);
+    __m256i lumaEven = WordPair(19077, 0), lumaOdd = WordPair(0, 19077);
+    // 4 (8192 - 16 * 19077): the rounding half minus the offset 16, at four times scale.
+    __m256i lumaOffset = _mm256_set1_epi32(4 * (8192 - 16 * 19077));
+    __m256i toB = WordPair(16525, 0), toG = WordPair(-3209, -6660), toR = WordPair(0, 13075);
+    __m256i opaque = _mm256_set1_epi16(255);
+};
+
+// Sixteen pixels from v (pairs 0-7) and next (dword k: the pair after pair k, or at the row end
+// pair k itself, which makes the odd pixel's sum twice its own chroma: the twin's row-end rule).
+inline void SixteenPixelsToBgra(const Yuy2Constants& k, __m256i v, __m256i next, BYTE* d) {
+    // 8 Cb, 8 Cr as words; 4 dB = 8 Cb - 1024 for the even pixel, 4 (Cb_k + Cb_k+1 - 256) for the
+    // odd one (the average of 8 Cb_k and 8 Cb_k+1 is exact: their sum is even).
+    const __m256i c8 = _mm256_maddubs_epi16(v, k.chromaBy8);
+    const __m256i n8 = _mm256_maddubs_epi16(next, k.chromaBy8);
+    const __m256i dEven = _mm256_sub_epi16(c8, k.k1024);
+    const __m256i dOdd = _mm256_sub_epi16(_mm256_avg_epu16(c8, n8), k.k1024);
+    // 4 Y0, 4 Y1 as words; the shared luma term of each pixel as a dword.
+    const __m256i y4 = _mm256_maddubs_epi16(v, k.lumaBy4);
+    const __m256i ytEven = _mm256_add_epi32(_mm256_madd_epi16(y4, k.lumaEven), k.lumaOffset);
+    const __m256i ytOdd = _mm256_add_epi32(_mm256_madd_epi16(y4, k.lumaOdd), k.lumaOffset);
+    const auto channel = [&](__m256i coefficients) {
+        const __m256i even = _mm256_add_epi32(ytEven, _mm256_madd_epi16(dEven, coefficients));
+        const __m256i odd = _mm256_add_epi32(ytOdd, _mm256_madd_epi16(dOdd, coefficients));
+        return _mm256_blend_epi16(_mm256_srli_epi32(even, 16), odd, 0xAA);
+    };
+    // packus clamps to 0..255. Per 128-bit lane (pixels 8L..8L+7): B then G, R then alpha.
+    const __m256i bg = _mm256_packus_epi16(channel(k.toB), channel(k.toG));
+    const __m256i ra = _mm256_packus_epi16(channel(k.toR), k.opaque);
+    const __m256i br = _mm256_unpacklo_epi8(bg, ra);  // B0 R0 B1 R1 ...
+    const __m256i ga = _mm256_unpackhi_epi8(bg, ra);  // G0 A G1 A ...
+    const __m256i lo = _mm256_unpacklo_epi8(br, ga);  // pixels 0-3 | 8-11
+    const __m256i hi = _mm256_unpackhi_epi8(br, ga);  // pixels 4-7 | 12-15
+    Store(d, _mm256_permute2x128_si256(lo, hi, 0x20));
+    Store(d + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
 // Pixels [0, bulk), bulk a multiple of 16; reads the 4 bytes after each block (the next pair).
 void Yuy2ToRgb32Bulk(const BYTE* s, BYTE* d, size_t bulk) {
-    const __m256i chromaBy8 = _mm256_set1_epi32(0x08000800);  // bytes 0, 8, 0, 8
-    const __m256i lumaBy4 = _mm256_set1_epi32(0x00040004);    // bytes 4, 0, 4, 0
-    const __m256i k1024 = _mm256_set1_epi16(1024);
-    const __m256i lumaEven = WordPair(19077, 0), lumaOdd = WordPair(0, 19077);
-    // 4 (8192 - 16 * 19077): the rounding half minus the offset 16, at four times scale.
-    const __m256i lumaOffset = _mm256_set1_epi32(4 * (8192 - 16 * 19077));
-    const __m256i toB = WordPair(16525, 0), toG = WordPair(-3209, -6660), toR = WordPair(0, 13075);
-    const __m256i opaque = _mm256_set1_epi16(255);
+    const Yuy2Constants k;
     for (size_t p = 0; p < bulk; p += 16, s += 32, d += 64) {
-        const __m256i v = Load(s);
-        const __m256i next = Load(s + 4);  // pair k + 1 in dword k
-        // 8 Cb, 8 Cr as words; 4 dB = 8 Cb - 1024 for the even pixel, 4 (Cb_k + Cb_k+1 - 256) for
-        // the odd one (the average of 8 Cb_k and 8 Cb_k+1 is exact: their sum is even).
-        const __m256i c8 = _mm256_maddubs_epi16(v, chromaBy8);
-        const __m256i n8 = _mm256_maddubs_epi16(next, chromaBy8);
-        const __m256i dEven = _mm256_sub_epi16(c8, k1024);
-        const __m256i dOdd = _mm256_sub_epi16(_mm256_avg_epu16(c8, n8), k1024);
-        // 4 Y0, 4 Y1 as words; the shared luma term of each pixel as a dword.
-        const __m256i y4 = _mm256_maddubs_epi16(v, lumaBy4);
-        const __m256i ytEven = _mm256_add_epi32(_mm256_madd_epi16(y4, lumaEven), lumaOffset);
-        const __m256i ytOdd = _mm256_add_epi32(_mm256_madd_epi16(y4, lumaOdd), lumaOffset);
-        const auto channel = [&](__m256i coefficients) {
-            const __m256i even = _mm256_add_epi32(ytEven, _mm256_madd_epi16(dEven, coefficients));
-            const __m256i odd = _mm256_add_epi32(ytOdd, _mm256_madd_epi16(dOdd, coefficients));
-            return _mm256_blend_epi16(_mm256_srli_epi32(even, 16), odd, 0xAA);
-        };
-        // packus clamps to 0..255. Per 128-bit lane (pixels 8L..8L+7): B then G, R then alpha.
-        const __m256i bg = _mm256_packus_epi16(channel(toB), channel(toG));
-        const __m256i ra = _mm256_packus_epi16(channel(toR), opaque);
-        const __m256i br = _mm256_unpacklo_epi8(bg, ra);  // B0 R0 B1 R1 ...
-        const __m256i ga = _mm256_unpackhi_epi8(bg, ra);  // G0 A G1 A ...
-        const __m256i lo = _mm256_unpacklo_epi8(br, ga);  // pixels 0-3 | 8-11
-        const __m256i hi = _mm256_unpackhi_epi8(br, ga);  // pixels 4-7 | 12-15
-        Store(d, _mm256_permute2x128_si256(lo, hi, 0x20));
-        Store(d + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+        SixteenPixelsToBgra(k, Load(s), Load(s + 4), d);
     }
+}
+
+// The last sixteen pixels of a row (s, d at pixel pixels - 16): next is v moved down one pair, the
+// last pair kept. Rewrites pixels the bulk may have written, with the same bytes.
+void Yuy2ToRgb32LastSixteen(const BYTE* s, BYTE* d) {
+    const __m256i v = Load(s);
+    SixteenPixelsToBgra(Yuy2Constants{}, v,
+                        _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7)),
+                        d);
 }
 
 // --- BGRA to YUY2 ---
@@ -149,7 +166,15 @@ void Yuy2ToRgb32Rows_AVX2(const void* src, void* dst, const void* srcEnd, LONG s
                [&](const BYTE* s, BYTE* d) {
                    SplitRow<16, 2>(
                        pixels, [&](size_t bulk) { Yuy2ToRgb32Bulk(s, d, bulk); },
-                       [&](size_t from) { Yuy2ToRgb32Row_C(s, d, from, pixels); });
+                       [&](size_t from) {
+                           // A vector step over the last sixteen pixels where the row has them,
+                           // else the scalar twin.
+                           if (pixels >= 16) {
+                               Yuy2ToRgb32LastSixteen(s + 2 * (pixels - 16), d + 4 * (pixels - 16));
+                           } else {
+                               Yuy2ToRgb32Row_C(s, d, from, pixels);
+                           }
+                       });
                });
 }
 

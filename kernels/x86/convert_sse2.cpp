@@ -1,6 +1,7 @@
-// YUY2 <-> BGRA with SSE2, eight pixels per step. The arithmetic is the scalar twins' exactly:
-// every product and sum is formed at 32 bits with 16-bit multiply-adds (pmaddwd), so no step rounds
-// differently. Constants: docs/fixed-point.md.
+// YUY2 <-> BGRA with SSE2, eight pixels per step. The arithmetic gives the scalar twins' bytes
+// exactly: YUY2 to BGRA forms every product and sum at 32 bits with 16-bit multiply-adds (pmaddwd);
+// BGRA to YUY2 uses the exact reformulation of the AVX2 form (one Q per pair, chroma by an unsigned
+// high multiply). Constants and the value ranges: docs/fixed-point.md.
 #include <emmintrin.h>
 
 #include "kernels/c/kernels_c.h"
@@ -22,9 +23,9 @@ inline __m128i Coefficients(int lo, int hi) {
                                            (static_cast<unsigned>(lo) & 0xFFFFu)));
 }
 
-// Pixels [0, bulk) of a YUY2 row, bulk a multiple of 8; reads 4 bytes past the last block (the next
-// pair's chroma), which SplitRow guarantees lie in the row.
-void Yuy2ToRgb32Bulk(const BYTE* s, BYTE* d, size_t bulk) {
+// Eight pixels from v (pairs 0-3) and next (dword k: the pair after pair k, or at the row end pair
+// k itself, the scalar twin's row-end rule).
+inline void EightPixelsToBgra(__m128i v, __m128i next, BYTE* d) {
     const __m128i lowByte = _mm_set1_epi32(0xFF);
     const __m128i k256 = _mm_set1_epi16(256);
     const __m128i lumaGain = Coefficients(19077, 0);
@@ -33,9 +34,7 @@ void Yuy2ToRgb32Bulk(const BYTE* s, BYTE* d, size_t bulk) {
     const __m128i toG = Coefficients(-3209, -6660);
     const __m128i toB = Coefficients(16525, 0);
     const __m128i opaque = _mm_set1_epi16(255);
-    for (size_t p = 0; p < bulk; p += 8, s += 16, d += 32) {
-        const __m128i v = Load(s);         // Y0 U0 Y1 V0 | Y2 U1 Y3 V1 | ...
-        const __m128i next = Load(s + 4);  // the following pair of every pair
+    {
         // 32-bit lanes holding (Y, 0) as 16-bit pairs: even pixels, then odd pixels.
         const __m128i yEven = _mm_and_si128(v, lowByte);
         const __m128i yOdd = _mm_and_si128(_mm_srli_epi32(v, 16), lowByte);
@@ -64,59 +63,59 @@ void Yuy2ToRgb32Bulk(const BYTE* s, BYTE* d, size_t bulk) {
     }
 }
 
-// Four BGRA pairs (32 bytes) to four YUY2 macropixels: the luma of pixels 0-3 and the chroma of
-// pairs 0 and 1 come from the first 16 bytes, the rest from the second.
-struct LumaChroma {
-    __m128i luma;    // 32-bit Y of four pixels
-    __m128i chroma;  // 32-bit Cb, Cr, Cb, Cr of two pairs (unclamped)
-};
-
-inline LumaChroma FourPixelsToYuy2(__m128i px) {
-    const __m128i zero = _mm_setzero_si128();
-    // The alpha lane is replaced by 33: 16384 * 33 = 540672, the luma offset and rounding.
-    const __m128i bgrMask = _mm_set1_epi64x(0x0000FFFFFFFFFFFFll);
-    const __m128i alphaAs33 = _mm_set1_epi64x(0x0021000000000000ll);
-    const __m128i lumaCoefficients =
-        _mm_set1_epi64x(0x400020DE40870C88ll);       // 3208 16519 8414 16384
-    const __m128i lo = _mm_unpacklo_epi8(px, zero);  // B G R A of pixels 0, 1 at 16 bits
-    const __m128i hi = _mm_unpackhi_epi8(px, zero);  // pixels 2, 3
-    const __m128i mLo =
-        _mm_madd_epi16(_mm_or_si128(_mm_and_si128(lo, bgrMask), alphaAs33), lumaCoefficients);
-    const __m128i mHi =
-        _mm_madd_epi16(_mm_or_si128(_mm_and_si128(hi, bgrMask), alphaAs33), lumaCoefficients);
-    const __m128 fLo = _mm_castsi128_ps(mLo), fHi = _mm_castsi128_ps(mHi);
-    const __m128i bg = _mm_castps_si128(_mm_shuffle_ps(fLo, fHi, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i r = _mm_castps_si128(_mm_shuffle_ps(fLo, fHi, _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m128i luma = _mm_srai_epi32(_mm_add_epi32(bg, r), 15);  // 16..235
-
-    // Per pair: (Y0 + Y1 - 32) in the low half of each 64-bit lane (0..438, never negative).
-    const __m128i lumaSum = _mm_sub_epi32(
-        _mm_and_si128(_mm_add_epi32(luma, _mm_srli_epi64(luma, 32)), _mm_set1_epi64x(0xFFFFFFFF)),
-        _mm_set1_epi64x(32));
-    const __m128i lumaSumLanes =
-        _mm_or_si128(_mm_slli_epi64(lumaSum, 16), _mm_slli_epi64(lumaSum, 48));
-    // B0+B1, G0+G1, R0+R1, A0+A1 of both pairs; G and A are replaced by the luma sum.
-    const __m128i sums = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
-    const __m128i terms = _mm_or_si128(_mm_and_si128(sums, _mm_set1_epi32(0xFFFF)), lumaSumLanes);
-    // (B0+B1)*16384 - 19077*(Y0+Y1-32) >> 14, likewise for R: dB, dR within +-512.
-    const __m128i diffs = _mm_srai_epi32(_mm_madd_epi16(terms, Coefficients(16384, -19077)), 14);
-    // (d, 514) pairs: 514 * 16384 = 8421376, the chroma offset and rounding.
-    const __m128i diffTerms =
-        _mm_or_si128(_mm_and_si128(diffs, _mm_set1_epi32(0xFFFF)), _mm_set1_epi32(514 << 16));
-    const __m128i chromaCoefficients = _mm_set_epi32(16384 << 16 | 20531, 16384 << 16 | 16244,
-                                                     16384 << 16 | 20531, 16384 << 16 | 16244);
-    return {luma, _mm_srai_epi32(_mm_madd_epi16(diffTerms, chromaCoefficients), 16)};
+// Pixels [0, bulk) of a YUY2 row, bulk a multiple of 8; reads 4 bytes past the last block (the next
+// pair's chroma), which SplitRow guarantees lie in the row.
+void Yuy2ToRgb32Bulk(const BYTE* s, BYTE* d, size_t bulk) {
+    for (size_t p = 0; p < bulk; p += 8, s += 16, d += 32)
+        EightPixelsToBgra(Load(s), Load(s + 4), d);
 }
+
+// The last eight pixels of a row (s, d at pixel pixels - 8): next is v moved down one pair, the
+// last pair kept. Rewrites pixels the bulk may have written, with the same bytes.
+void Yuy2ToRgb32LastEight(const BYTE* s, BYTE* d) {
+    const __m128i v = Load(s);
+    EightPixelsToBgra(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 2, 1)), d);
+}
+
+// BGRA to YUY2 as the AVX2 form (convert_avx2.cpp, docs/fixed-point.md): luma from the words
+// (B, R) and (G, alpha), one Q = ceil(19077 (Y0 + Y1 - 32) / 2^14) per pair, dB = B0 + B1 - Q and
+// dR = R0 + R1 - Q (-510..510), and Cb, Cr from one unsigned high multiply of the biased
+// differences: 16244 (dB + 8192) and 20531 (dR + 32768) exceed the twin's 16244 dB + 8421376 and
+// 20531 dR + 8421376 by exactly 1902 and 10137 times 65536.
 
 // Pairs [0, bulk) of a BGRA row, bulk a multiple of 4.
 void Rgb32ToYuy2Bulk(const BYTE* s, BYTE* d, size_t bulk) {
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i toLumaBR = Coefficients(3208, 8414), toLumaG = Coefficients(16519, 0);
+    const __m128i lumaOffset = _mm_set1_epi32(540672);  // 16.5 * 2^15
+    const __m128i pairGain = _mm_set1_epi16(19077);
+    const __m128i qOffset = _mm_set1_epi32(16383 - 32 * 19077);
+    const __m128i bias = Coefficients(8192, 32768);
+    const __m128i chromaScale = Coefficients(16244, 20531);
+    const __m128i excess = Coefficients(1902, 10137);
     for (size_t k = 0; k < bulk; k += 4, s += 32, d += 16) {
-        const LumaChroma a = FourPixelsToYuy2(Load(s));
-        const LumaChroma b = FourPixelsToYuy2(Load(s + 16));
-        const __m128i luma = _mm_packs_epi32(a.luma, b.luma);        // Y0 .. Y7
-        const __m128i chroma = _mm_packs_epi32(a.chroma, b.chroma);  // Cb0 Cr0 .. Cb3 Cr3
-        Store(d,
-              _mm_packus_epi16(_mm_unpacklo_epi16(luma, chroma), _mm_unpackhi_epi16(luma, chroma)));
+        const __m128i a = Load(s);       // pixels 0-3
+        const __m128i b = Load(s + 16);  // pixels 4-7
+        const __m128i brA = _mm_and_si128(a, lowBytes), gaA = _mm_srli_epi16(a, 8);
+        const __m128i brB = _mm_and_si128(b, lowBytes), gaB = _mm_srli_epi16(b, 8);
+        const auto luma = [&](__m128i br, __m128i ga) {
+            const __m128i sum =
+                _mm_add_epi32(_mm_madd_epi16(br, toLumaBR), _mm_madd_epi16(ga, toLumaG));
+            return _mm_srai_epi32(_mm_add_epi32(sum, lumaOffset), 15);  // 16..235
+        };
+        const __m128i lumaWords = _mm_packs_epi32(luma(brA, gaA), luma(brB, gaB));  // Y0, Y1
+        const __m128 fA = _mm_castsi128_ps(brA), fB = _mm_castsi128_ps(brB);
+        const __m128i blueRed =  // B0 + B1, R0 + R1
+            _mm_add_epi16(_mm_castps_si128(_mm_shuffle_ps(fA, fB, _MM_SHUFFLE(2, 0, 2, 0))),
+                          _mm_castps_si128(_mm_shuffle_ps(fA, fB, _MM_SHUFFLE(3, 1, 3, 1))));
+        const __m128i q =
+            _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(lumaWords, pairGain), qOffset), 14);
+        const __m128i diffs = _mm_sub_epi16(blueRed, _mm_or_si128(q, _mm_slli_epi32(q, 16)));
+        const __m128i chroma = _mm_sub_epi16(
+            _mm_mulhi_epu16(_mm_add_epi16(diffs, bias), chromaScale), excess);  // Cb, Cr
+        // Y0 Y1 of four pairs, then Cb Cr of the same pairs; packus clamps Cr.
+        const __m128i packed = _mm_packus_epi16(lumaWords, chroma);
+        Store(d, _mm_unpacklo_epi8(packed, _mm_srli_si128(packed, 8)));
     }
 }
 
@@ -130,7 +129,15 @@ void Yuy2ToRgb32Rows_SSE2(const void* src, void* dst, const void* srcEnd, LONG s
                [&](const BYTE* s, BYTE* d) {
                    SplitRow<8, 2>(
                        pixels, [&](size_t bulk) { Yuy2ToRgb32Bulk(s, d, bulk); },
-                       [&](size_t from) { Yuy2ToRgb32Row_C(s, d, from, pixels); });
+                       [&](size_t from) {
+                           // A vector step over the last eight pixels where the row has them, else
+                           // the scalar twin.
+                           if (pixels >= 8) {
+                               Yuy2ToRgb32LastEight(s + 2 * (pixels - 8), d + 4 * (pixels - 8));
+                           } else {
+                               Yuy2ToRgb32Row_C(s, d, from, pixels);
+                           }
+                       });
                });
 }
 
