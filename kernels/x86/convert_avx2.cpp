@@ -2,7 +2,8 @@
 // reformulations of docs/fixed-point.md ("The AVX2 and AVX-512 forms"): sums at four times scale
 // whose high words are the shifted results, one luma term shared by B, G and R, one Q per pixel
 // pair, and an unsigned high multiply that rounds the chroma like the twin's >> 16. Byte shuffles
-// stay within 128-bit lanes; one 64-bit permute per step puts the lanes in pixel order.
+// stay within 128-bit lanes; cross-lane permutes (two per YUY2 step, one per BGRA step) put the
+// lanes in pixel order.
 #include <immintrin.h>
 
 #include "kernels/c/kernels_c.h"
