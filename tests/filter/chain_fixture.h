@@ -7,47 +7,13 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/dshow/filter_graph.h"
+#include "tests/common/three_filter_graph.h"
 #include "tests/filter/copy_filter.h"
-#include "tools/testfilters/test_sink.h"
-#include "tools/testfilters/test_source.h"
-#include "tools/testfilters/video_types.h"
 
-class Chain : public ::testing::Test {
+class Chain : public ThreeFilterGraph<CCopyFilter> {
   protected:
-    void SetUp() override {
-        m_objectsBefore = CBaseObject::ObjectsActive();
-        m_graph = CFilterGraph::Create();
-        m_source = CTestSource::Create(MakeYuy2Type(8, 4));
-        m_filter = CCopyFilter::Create();
-        m_sink = CTestSink::Create();
-        ASSERT_TRUE(m_graph && m_source && m_filter && m_sink);
-        ASSERT_EQ(m_graph->AddFilter(m_source, L"source"), S_OK);
-        ASSERT_EQ(m_graph->AddFilter(m_filter, L"copy"), S_OK);
-        ASSERT_EQ(m_graph->AddFilter(m_sink, L"sink"), S_OK);
-    }
-    void TearDown() override {
-        m_source->Release();
-        m_filter->Release();
-        m_sink->Release();
-        EXPECT_EQ(m_graph->Release(), 0u);
-        EXPECT_EQ(CBaseObject::ObjectsActive(), m_objectsBefore) << "objects leaked";
-    }
+    Chain() : ThreeFilterGraph(L"copy", 8, 4) {}
 
-    IPin* FilterIn() { return m_filter->GetPin(0); }
-    IPin* FilterOut() { return m_filter->GetPin(1); }
-    HRESULT ConnectInput(const AM_MEDIA_TYPE* pmt = nullptr) {
-        return m_graph->ConnectDirect(m_source->OutputPin(), FilterIn(), pmt);
-    }
-    HRESULT ConnectOutput(const AM_MEDIA_TYPE* pmt = nullptr) {
-        return m_graph->ConnectDirect(FilterOut(), m_sink->InputPin(), pmt);
-    }
-    // Both connections with the source's type `type`.
-    void ConnectAll(const CMediaType& type) {
-        m_source->SetMediaType(type);
-        ASSERT_EQ(ConnectInput(), S_OK);
-        ASSERT_EQ(ConnectOutput(), S_OK);
-    }
     // `count` YUY2 frames of width x height; byte value = frame index; times 100 apart.
     static std::vector<SourceFrame> Frames(int count, LONG width = 8, LONG height = 4) {
         std::vector<SourceFrame> frames(static_cast<size_t>(count));
@@ -82,10 +48,4 @@ class Chain : public ::testing::Test {
         }
         return found;
     }
-
-    LONG m_objectsBefore = 0;
-    CFilterGraph* m_graph = nullptr;
-    CTestSource* m_source = nullptr;
-    CCopyFilter* m_filter = nullptr;
-    CTestSink* m_sink = nullptr;
 };

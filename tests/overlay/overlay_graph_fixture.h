@@ -9,46 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dshow/filter_graph.h"
+#include "tests/common/three_filter_graph.h"
 #include "tests/overlay/overlay_probe.h"
-#include "tools/testfilters/test_sink.h"
-#include "tools/testfilters/test_source.h"
-#include "tools/testfilters/video_types.h"
 
-class OverlayGraph : public ::testing::Test {
+class OverlayGraph : public ThreeFilterGraph<OverlayFilterProbe> {
   protected:
-    void SetUp() override {
-        m_objectsBefore = CBaseObject::ObjectsActive();
-        m_graph = CFilterGraph::Create();
-        m_source = CTestSource::Create(MakeYuy2Type(8, 6));
-        m_filter = OverlayFilterProbe::Create();
-        m_sink = CTestSink::Create();
-        ASSERT_TRUE(m_graph && m_source && m_filter && m_sink);
-        ASSERT_EQ(m_graph->AddFilter(m_source, L"source"), S_OK);
-        ASSERT_EQ(m_graph->AddFilter(m_filter->Filter(), L"overlay"), S_OK);
-        ASSERT_EQ(m_graph->AddFilter(m_sink, L"sink"), S_OK);
-    }
-    void TearDown() override {
-        m_source->Release();
-        m_filter->Release();
-        m_sink->Release();
-        EXPECT_EQ(m_graph->Release(), 0u);
-        EXPECT_EQ(CBaseObject::ObjectsActive(), m_objectsBefore) << "objects leaked";
-    }
-
-    IPin* FilterIn() { return m_filter->GetPin(0); }
-    IPin* FilterOut() { return m_filter->GetPin(1); }
-    HRESULT ConnectInput(const AM_MEDIA_TYPE* pmt = nullptr) {
-        return m_graph->ConnectDirect(m_source->OutputPin(), FilterIn(), pmt);
-    }
-    HRESULT ConnectOutput(const AM_MEDIA_TYPE* pmt = nullptr) {
-        return m_graph->ConnectDirect(FilterOut(), m_sink->InputPin(), pmt);
-    }
-    void ConnectAll(const CMediaType& type) {
-        m_source->SetMediaType(type);
-        ASSERT_EQ(ConnectInput(), S_OK);
-        ASSERT_EQ(ConnectOutput(), S_OK);
-    }
+    OverlayGraph() : ThreeFilterGraph(L"overlay", 8, 6) {}
 
     // `count` frames of random YUY2 bytes, times 400000 apart starting at `firstTime`.
     static std::vector<SourceFrame> RandomFrames(int count, LONG width, LONG height,
@@ -71,10 +37,4 @@ class OverlayGraph : public ::testing::Test {
         ASSERT_EQ(m_graph->WaitForEvent(EC_COMPLETE, nullptr, 20000), S_OK) << "no end of stream";
         ASSERT_EQ(m_graph->Stop(), S_OK);
     }
-
-    LONG m_objectsBefore = 0;
-    CFilterGraph* m_graph = nullptr;
-    CTestSource* m_source = nullptr;
-    OverlayFilterProbe* m_filter = nullptr;
-    CTestSink* m_sink = nullptr;
 };
