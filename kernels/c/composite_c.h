@@ -1,0 +1,20 @@
+// The scalar fused compositing rows (the reference of their vector twins) and the pair pieces the
+// vector twins use for their tails.
+#pragma once
+
+#include <cstddef>
+
+#include "kernels/composite_row_loop.h"
+#include "platform/win32/types.h"
+
+void CompositeKeyedRow_C(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end,
+                         DWORD key, LONG opacity);
+void CompositeAlphaRow_C(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
+                         size_t end);
+
+// Which of `pairs` layer pixel pairs hold a pixel other than key / a pixel with alpha not 0.
+composite_loop::PairCoverage KeyedPairCoverage_C(const BYTE* layer, size_t pairs, DWORD key);
+composite_loop::PairCoverage AlphaPairCoverage_C(const BYTE* layer, size_t pairs);
+// Stores the macropixels of yuy2 into frame where the layer writes the pair.
+void MergeKeyedPairs_C(BYTE* frame, const BYTE* yuy2, const BYTE* layer, size_t pairs, DWORD key);
+void MergeAlphaPairs_C(BYTE* frame, const BYTE* yuy2, const BYTE* layer, size_t pairs);

@@ -1,0 +1,55 @@
+// The fused compositing rows: one row of a layer onto one row of the YUY2 WorkFrame, converting to
+// BGRA, keying or blending and converting back chunk by chunk through buffers that stay in L1, so
+// no region-sized temporary exists. The result equals the whole-region sequence (convert the
+// region, key or blend, convert back) byte for byte, except that a pixel pair of which the layer
+// writes neither pixel keeps its four bytes (converting it there and back would shift its chroma).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "kernels/cpu_features.h"
+#include "platform/win32/types.h"
+
+// Arguments shared by the rows:
+//   frame      the region's row in the WorkFrame (YUY2), at the region's column 0;
+//   layer      the layer's BGRA row, its pixel 0 under frame pixel 0;
+//   rowPixels  the region's width (even): the conversion's row end, which decides the chroma of
+//              the region's last pixel;
+//   first, end the pixels to process, [first, end); widened to whole pairs and cut at rowPixels.
+// Only pairs in [first, end) are written; pixels outside it are read only as the conversion's
+// chroma neighbours (the pair right after end).
+
+// A keyed layer: pixels equal to key (all 32 bits) are left out. opacity 0 copies the other
+// pixels; 1..256 blends them onto the picture with that weight out of 256 (the constant-alpha
+// blend, so a keyed pixel keeps the picture there). A pair is written when either pixel is not the
+// key.
+using CompositeKeyedRowFn = void (*)(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
+                                     size_t end, DWORD key, LONG opacity);
+// A layer with per-pixel alpha, blended by the source-alpha rule (0 keeps the picture, 255
+// replaces it). A pair is written when either pixel's alpha is not 0.
+using CompositeAlphaRowFn = void (*)(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
+                                     size_t end);
+
+struct CompositeRowKernels {
+    std::atomic<CompositeKeyedRowFn> keyed;
+    std::atomic<CompositeAlphaRowFn> alpha;
+};
+
+// Filled with the scalar twins at compile time and with the best tier the processor (masked by
+// QX_CPU_MASK) allows at load.
+extern CompositeRowKernels g_compositeRows;
+
+// Writes the variants `features` allow: AVX512 with kCpuAvx512, else AVX2 with kCpuAvx2, else SSE2
+// with kCpuSse2, else C. Same bytes in every tier.
+void SelectCompositeRowKernels(CpuFeatures features);
+
+inline void CompositeKeyedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
+                              size_t end, DWORD key, LONG opacity) {
+    g_compositeRows.keyed.load(std::memory_order_relaxed)(frame, layer, rowPixels, first, end, key,
+                                                          opacity);
+}
+inline void CompositeAlphaRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
+                              size_t end) {
+    g_compositeRows.alpha.load(std::memory_order_relaxed)(frame, layer, rowPixels, first, end);
+}

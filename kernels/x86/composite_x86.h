@@ -1,0 +1,23 @@
+// The vector tiers of the fused compositing rows (kernels/composite_rows.h). SSE2 is the x86_64
+// baseline; the AVX2 functions may only run when DetectAvx2() is true, the AVX512 ones only when
+// DetectAvx512() is true. Each gives the same bytes as its scalar twin in kernels/c/.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/win32/types.h"
+
+void CompositeKeyedRow_SSE2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
+                            size_t end, DWORD key, LONG opacity);
+void CompositeAlphaRow_SSE2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
+                            size_t end);
+void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
+                            size_t end, DWORD key, LONG opacity);
+void CompositeAlphaRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
+                            size_t end);
+// Pair coverage and write-back with opmasks; the conversions' AVX512 tier and the AVX2 key and
+// blends.
+void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
+                              size_t end, DWORD key, LONG opacity);
+void CompositeAlphaRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
+                              size_t end);

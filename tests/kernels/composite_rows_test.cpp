@@ -1,0 +1,222 @@
+// The fused compositing rows: every tier, the scalar one included, against the whole-row sequence
+// of the scalar kernels (convert, key or blend, convert back, keep the pairs the layer leaves
+// out), on random rows with runs of keyed, transparent and covered pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "kernel_test_support.h"
+#include "kernels/c/composite_c.h"
+#include "kernels/c/kernels_c.h"
+#include "kernels/composite_rows.h"
+#include "kernels/x86/composite_x86.h"
+
+namespace {
+
+using kernel_test::GuardedBuffer;
+using kernel_test::PageEndBuffer;
+
+constexpr DWORD kImageKey = 0x00FF00FF;
+constexpr DWORD kTextKey = 0x00EFEFEF;
+
+DWORD PixelAt(const BYTE* p, size_t i) {
+    DWORD v;
+    std::memcpy(&v, p + 4 * i, 4);
+    return v;
+}
+
+// The whole-row sequence, then the untouched pairs put back.
+void ReferenceRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end,
+                  bool alphaLayer, DWORD key, LONG opacity) {
+    std::vector<BYTE> picture(4 * rowPixels), result(4 * rowPixels), yuy2(2 * rowPixels);
+    Yuy2ToRgb32Row_C(frame, picture.data(), 0, rowPixels);
+    result = picture;
+    if (alphaLayer) {
+        BlendSourceAlphaSpan_C(layer, result.data(), rowPixels);
+    } else {
+        ColorKeySpan_C(layer, result.data(), rowPixels, key);
+        if (opacity != 0) {
+            BlendConstantAlphaSpan_C(result.data(), picture.data(), rowPixels, opacity);
+            result = picture;
+        }
+    }
+    Rgb32ToYuy2Row_C(result.data(), yuy2.data(), rowPixels / 2);
+    const size_t lastPair = std::min((end + 1) / 2, rowPixels / 2);
+    for (size_t k = first / 2; k < lastPair; ++k) {
+        const DWORD a = PixelAt(layer, 2 * k), b = PixelAt(layer, 2 * k + 1);
+        const bool written = alphaLayer ? ((a | b) >> 24) != 0 : (a != key || b != key);
+        if (written) std::memcpy(frame + 4 * k, yuy2.data() + 4 * k, 4);
+    }
+}
+
+// Runs of one kind each: all keyed (or alpha 0), all covered, or mixed pixel by pixel; covered
+// alpha values favour 255 and 0, the blend's special cases, and some pixels differ from the key
+// in the alpha byte only.
+void FillLayer(BYTE* p, size_t pixels, bool alphaLayer, DWORD key, std::mt19937& rng) {
+    size_t i = 0;
+    while (i < pixels) {
+        const size_t run = std::min<size_t>(pixels - i, 1 + rng() % 300);
+        const unsigned kind = rng() % 3;
+        for (size_t j = i; j < i + run; ++j) {
+            DWORD v = static_cast<DWORD>(rng());
+            const bool left = kind == 0 || (kind == 2 && rng() % 2 == 0);
+            if (alphaLayer) {
+                if (left) {
+                    v &= 0x00FFFFFF;
+                } else if (rng() % 3 == 0) {
+                    v |= 0xFF000000u;
+                } else if ((v >> 24) == 0) {
+                    v |= 0x01000000u;
+                }
+            } else if (left) {
+                v = key;
+            } else if (rng() % 8 == 0) {
+                v = key | 0xFF000000u;
+            }
+            std::memcpy(p + 4 * j, &v, 4);
+        }
+        i += run;
+    }
+}
+
+struct Tier {
+    const char* name;
+    CompositeKeyedRowFn keyed;
+    CompositeAlphaRowFn alpha;
+};
+
+std::vector<Tier> Tiers() {
+    std::vector<Tier> tiers{{"C", CompositeKeyedRow_C, CompositeAlphaRow_C},
+                            {"SSE2", CompositeKeyedRow_SSE2, CompositeAlphaRow_SSE2}};
+    if (DetectAvx2()) tiers.push_back({"AVX2", CompositeKeyedRow_AVX2, CompositeAlphaRow_AVX2});
+    if (DetectAvx512()) {
+        tiers.push_back({"AVX512", CompositeKeyedRow_AVX512, CompositeAlphaRow_AVX512});
+    } else {
+        std::printf("note: AVX512 tier skipped: not supported here\n");
+    }
+    return tiers;
+}
+
+std::vector<size_t> RowWidths() {
+    std::vector<size_t> widths;
+    for (size_t w = 2; w <= 48; w += 2) widths.push_back(w);
+    for (size_t w : {62, 64, 66, 126, 128, 130, 132, 254, 256, 258, 260, 300, 386, 720})
+        widths.push_back(w);
+    return widths;
+}
+
+// The runs a row is composited over: the whole row, random runs (odd ends included), runs that
+// end at or past the row's end, and an empty one.
+std::vector<std::pair<size_t, size_t>> Runs(size_t rowPixels, std::mt19937& rng) {
+    std::vector<std::pair<size_t, size_t>> runs{
+        {0, rowPixels}, {0, rowPixels + 7}, {rowPixels / 2, rowPixels / 2}};
+    for (int i = 0; i < 4; ++i) {
+        const size_t a = rng() % (rowPixels + 1), b = rng() % (rowPixels + 1);
+        runs.push_back({std::min(a, b), std::max(a, b)});
+    }
+    runs.push_back({rowPixels - std::min<size_t>(rowPixels, 3), rowPixels});
+    return runs;
+}
+
+struct LayerCase {
+    const char* name;
+    bool alphaLayer;
+    DWORD key;
+    LONG opacity;
+};
+constexpr LayerCase kLayerCases[] = {
+    {"text key", false, kTextKey, 0},
+    {"image key", false, kImageKey, 0},
+    {"image blend 128", false, kImageKey, 128},
+    {"image blend 1", false, kImageKey, 1},
+    {"image blend 255", false, kImageKey, 255},
+    {"image blend 256", false, kImageKey, 256},
+    {"alpha", true, 0, 0},
+};
+
+TEST(CompositeRows, EveryTierMatchesTheWholeRowSequence) {
+    const std::vector<Tier> tiers = Tiers();
+    std::mt19937 rng(13);
+    for (const LayerCase& c : kLayerCases) {
+        for (size_t rowPixels : RowWidths()) {
+            PageEndBuffer layer(4 * rowPixels);  // an over-read of the layer row faults
+            FillLayer(layer.data(), rowPixels, c.alphaLayer, c.key, rng);
+            const std::vector<BYTE> layerBefore(layer.data(), layer.data() + 4 * rowPixels);
+            for (const auto& [first, end] : Runs(rowPixels, rng)) {
+                for (size_t offset : {0, 4, 6}) {
+                    GuardedBuffer expected(2 * rowPixels, offset);
+                    kernel_test::FillRandom(expected.data(), 2 * rowPixels, rng);
+                    const std::vector<BYTE> before = expected.whole();
+                    ReferenceRow(expected.data(), layer.data(), rowPixels, first, end, c.alphaLayer,
+                                 c.key, c.opacity);
+                    for (const Tier& tier : tiers) {
+                        GuardedBuffer frame(2 * rowPixels, offset);
+                        std::memcpy(frame.data() - GuardedBuffer::kGuard, before.data(),
+                                    before.size());
+                        if (c.alphaLayer) {
+                            tier.alpha(frame.data(), layer.data(), rowPixels, first, end);
+                        } else {
+                            tier.keyed(frame.data(), layer.data(), rowPixels, first, end, c.key,
+                                       c.opacity);
+                        }
+                        ASSERT_EQ(frame.whole(), expected.whole())
+                            << tier.name << ' ' << c.name << " row " << rowPixels << " run ["
+                            << first << ", " << end << ") offset " << offset;
+                    }
+                }
+            }
+            ASSERT_EQ(std::vector<BYTE>(layer.data(), layer.data() + 4 * rowPixels), layerBefore);
+        }
+    }
+}
+
+// The frame row is read no further than its own end: the last pair's chroma is its own.
+TEST(CompositeRows, ReadNothingPastTheRowEnd) {
+    std::mt19937 rng(14);
+    for (const Tier& tier : Tiers()) {
+        for (size_t rowPixels : RowWidths()) {
+            PageEndBuffer layer(4 * rowPixels);
+            PageEndBuffer frame(2 * rowPixels);
+            FillLayer(layer.data(), rowPixels, true, 0, rng);
+            kernel_test::FillRandom(frame.data(), 2 * rowPixels, rng);
+            std::vector<BYTE> expected(frame.data(), frame.data() + 2 * rowPixels);
+            ReferenceRow(expected.data(), layer.data(), rowPixels, 0, rowPixels, true, 0, 0);
+            tier.alpha(frame.data(), layer.data(), rowPixels, 0, rowPixels);
+            ASSERT_EQ(std::vector<BYTE>(frame.data(), frame.data() + 2 * rowPixels), expected)
+                << tier.name << " row " << rowPixels;
+        }
+    }
+}
+
+// A layer that leaves a whole row out writes nothing, even where converting the picture there and
+// back would change its bytes.
+TEST(CompositeRows, UntouchedPairsKeepTheirBytes) {
+    std::mt19937 rng(15);
+    constexpr size_t kPixels = 300;
+    std::vector<BYTE> keyed(4 * kPixels), clear(4 * kPixels, 0);
+    for (size_t i = 0; i < kPixels; ++i) std::memcpy(&keyed[4 * i], &kTextKey, 4);
+    for (const Tier& tier : Tiers()) {
+        std::vector<BYTE> frame(2 * kPixels);
+        kernel_test::FillRandom(frame.data(), frame.size(), rng);
+        const std::vector<BYTE> before = frame;
+        tier.keyed(frame.data(), keyed.data(), kPixels, 0, kPixels, kTextKey, 0);
+        tier.keyed(frame.data(), keyed.data(), kPixels, 0, kPixels, kTextKey, 200);
+        tier.alpha(frame.data(), clear.data(), kPixels, 0, kPixels);
+        EXPECT_EQ(frame, before) << tier.name;
+    }
+}
+
+TEST(CompositeRows, SelectionFollowsTheFeatures) {
+    SelectCompositeRowKernels(0);
+    EXPECT_EQ(g_compositeRows.keyed.load(), CompositeKeyedRow_C);
+    SelectCompositeRowKernels(kCpuSse2);
+    EXPECT_EQ(g_compositeRows.alpha.load(), CompositeAlphaRow_SSE2);
+    SelectCompositeRowKernels(kCpuSse2 | kCpuAvx2);
+    EXPECT_EQ(g_compositeRows.keyed.load(), CompositeKeyedRow_AVX2);
+    SelectCompositeRowKernels(DetectKernelFeatures());
+}
+
+}  // namespace
