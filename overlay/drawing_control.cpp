@@ -1,63 +1,60 @@
-// IOverlayControl for the drawing layer: the pen, the eraser and the canvas.
-//
-// Not built yet: the drawing layer comes with the canvas-and-pens work. Until then every method
-// here refuses the call with 1, writes no output and changes nothing; the pens' defaults are
-// already in the settings and the canvas is already allocated with the frame buffers.
+// IOverlayControl for the drawing layer: each method takes the settings lock and hands the call to
+// the drawing canvas.
 #include "overlay/overlay_filter.h"
 
-// Not built yet: returns 1.
-STDMETHODIMP COverlayFilter::GetPenColor(COLORREF*) {
-    return S_FALSE;
+STDMETHODIMP COverlayFilter::GetPenColor(COLORREF* color) {
+    CAutoLock lock(&m_csSettings);
+    return m_drawing.GetPenColor(color);
 }
-// Not built yet: returns 1.
-STDMETHODIMP COverlayFilter::GetPenOpacity(int*) {
-    return S_FALSE;
+STDMETHODIMP COverlayFilter::GetPenOpacity(int* alpha) {
+    CAutoLock lock(&m_csSettings);
+    return m_drawing.GetPenOpacity(alpha);
 }
-// Not built yet: returns 1.
-STDMETHODIMP COverlayFilter::SetPenOpacity(int) {
-    return S_FALSE;
+STDMETHODIMP COverlayFilter::SetPenOpacity(int alpha) {
+    CAutoLock lock(&m_csSettings);
+    return m_drawing.SetPenOpacity(alpha);
 }
-// Not built yet: returns 1.
-STDMETHODIMP COverlayFilter::GetPenMode(int*) {
-    return S_FALSE;
+STDMETHODIMP COverlayFilter::GetPenMode(int* kind) {
+    CAutoLock lock(&m_csSettings);
+    return m_drawing.GetPenMode(kind);
 }
-// Not built yet: returns 1.
-STDMETHODIMP COverlayFilter::SetPen(COLORREF, int) {
-    return S_FALSE;
+STDMETHODIMP COverlayFilter::SetPen(COLORREF color, int kind) {
+    CAutoLock lock(&m_csSettings);
+    return m_drawing.SetPen(color, kind);
 }
-// Not built yet: returns 1.
-STDMETHODIMP COverlayFilter::SetPenSize(int) {
-    return S_FALSE;
+STDMETHODIMP COverlayFilter::SetPenSize(int radius) {
+    CAutoLock lock(&m_csSettings);
+    return m_drawing.SetPenSize(radius);
 }
-// Not built yet: returns 1.
-STDMETHODIMP COverlayFilter::PenDown(float, float) {
-    return S_FALSE;
+STDMETHODIMP COverlayFilter::PenDown(float x, float y) {
+    CAutoLock lock(&m_csSettings);
+    return m_drawing.PenDown(x, y);
 }
-// Not built yet: returns 1.
-STDMETHODIMP COverlayFilter::PenMove(float, float) {
-    return S_FALSE;
+STDMETHODIMP COverlayFilter::PenMove(float x, float y) {
+    CAutoLock lock(&m_csSettings);
+    return m_drawing.PenMove(x, y);
 }
-// Not built yet: returns 1.
-STDMETHODIMP COverlayFilter::EraserDown(float, float) {
-    return S_FALSE;
+STDMETHODIMP COverlayFilter::EraserDown(float x, float y) {
+    CAutoLock lock(&m_csSettings);
+    return m_drawing.EraserDown(x, y);
 }
-// Not built yet: returns 1.
-STDMETHODIMP COverlayFilter::EraserMove(float, float) {
-    return S_FALSE;
+STDMETHODIMP COverlayFilter::EraserMove(float x, float y) {
+    CAutoLock lock(&m_csSettings);
+    return m_drawing.EraserMove(x, y);
 }
-// Not built yet: returns 1.
 STDMETHODIMP COverlayFilter::ClearDrawing() {
-    return S_FALSE;
+    CAutoLock lock(&m_csSettings);
+    return m_drawing.ClearDrawing();
 }
-// Not built yet: returns 1.
-STDMETHODIMP COverlayFilter::IsDrawingShown(bool*) {
-    return S_FALSE;
+STDMETHODIMP COverlayFilter::IsDrawingShown(bool* shown) {
+    CAutoLock lock(&m_csSettings);
+    return m_drawing.IsDrawingShown(shown);
 }
-// Not built yet: returns 1.
-STDMETHODIMP COverlayFilter::ShowDrawing(bool) {
-    return S_FALSE;
+STDMETHODIMP COverlayFilter::ShowDrawing(bool show) {
+    CAutoLock lock(&m_csSettings);
+    return m_drawing.ShowDrawing(show);
 }
-// Not built yet: returns 1.
-STDMETHODIMP COverlayFilter::SetEraserCursor(float, float) {
-    return S_FALSE;
+STDMETHODIMP COverlayFilter::SetEraserCursor(float x, float y) {
+    CAutoLock lock(&m_csSettings);
+    return m_drawing.SetEraserCursor(x, y);
 }

@@ -43,7 +43,7 @@ HRESULT COverlayFilter::Transform(IMediaSample* pIn) {
     // Receive holds m_csFrame: the geometry and the WorkFrame stay as they are for this frame.
     const LONG W = m_outputGeometry.width;
     const LONG H = m_outputGeometry.height;
-    if (m_pWorkFrame == nullptr) return E_OUTOFMEMORY;  // the last allocation failed
+    if (m_workFrame.Empty()) return E_OUTOFMEMORY;  // the last allocation failed
     if (W != m_workWidth || H != m_workHeight) return E_UNEXPECTED;
 
     IMediaSample* pOut = nullptr;
@@ -63,17 +63,14 @@ HRESULT COverlayFilter::Transform(IMediaSample* pIn) {
 
     const LONG inWidth = inHeader.biWidth;
     const LONG inHeight = inHeader.biHeight < 0 ? -inHeader.biHeight : inHeader.biHeight;
+    BYTE* const work = m_workFrame.Data();
     const auto inputStage = [&] {
-        return InputToWorkFrame(m_pWorkFrame, inData, W, H, inWidth, inHeight, kYuy2Bits,
-                                Yuy2Black);
+        return InputToWorkFrame(work, inData, W, H, inWidth, inHeight, kYuy2Bits, Yuy2Black);
     };
 
     // A vertical ticker with an opaque background paints the whole WorkFrame, so the input
     // picture need not be copied. The copy runs before the settings lock is taken.
-    const auto tickerCoversFrame = [this] {
-        return m_settings.tickerShown != 0 && m_settings.tickerDirection != 0 &&
-               !IsNoColor(m_settings.tickerStyle.backColor);
-    };
+    const auto tickerCoversFrame = [this] { return m_ticker.CoversFrame(); };
     bool copied = false;
     {
         CAutoLock lock(&m_csSettings);
@@ -91,8 +88,8 @@ HRESULT COverlayFilter::Transform(IMediaSample* pIn) {
             pOut->Release();
             return E_FAIL;
         }
-        CompositeLayers(m_pWorkFrame, inHeader.biBitCount);
-        hr = WorkFrameToOutput(outData, pOut->GetSize(), m_pWorkFrame, W, H, W * kYuy2Bits / 8,
+        CompositeLayers(WorkFrameView{work, W, H, W * kYuy2Bits / 8, inHeader.biBitCount});
+        hr = WorkFrameToOutput(outData, pOut->GetSize(), work, W, H, W * kYuy2Bits / 8,
                                m_pInput->CurrentMediaType().subtype);
     }
     // A wrong subtype cannot reach a connected input; the frame goes on as it is. An output
@@ -107,10 +104,13 @@ HRESULT COverlayFilter::Transform(IMediaSample* pIn) {
     return hr;
 }
 
-void COverlayFilter::CompositeLayers(BYTE* /*work*/, int /*bitCount*/) {
-    // Bottom to top: image slot 0, caption, ticker, drawing layer, image slot 1. The compositors
-    // come with the layer work; until then no layer can be shown (the render methods and
-    // ShowDrawing refuse every call), so there is nothing to composite.
+void COverlayFilter::CompositeLayers(const WorkFrameView& work) {
+    // Bottom to top: each later layer covers the earlier ones.
+    if (m_imageSlots[0].IsShown()) m_imageSlots[0].Composite(work);
+    if (m_caption.IsShown()) m_caption.Composite(work, m_frameRate);
+    if (m_ticker.IsShown()) m_ticker.Composite(work, m_frameRate);
+    if (m_drawing.IsShown()) m_drawing.Composite(work);
+    if (m_imageSlots[1].IsShown()) m_imageSlots[1].Composite(work);
 }
 
 HRESULT COverlayFilter::WorkFrameToOutput(BYTE* out, LONG outBytes, const BYTE* work,

@@ -2,13 +2,10 @@
 // replaces, and the allocation of the frame buffers.
 #include "overlay/overlay_filter.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <new>
 
-#include "kernels/aligned_alloc.h"
 #include "kernels/kernel_table.h"
 #include "platform/dshow/uuids.h"
 
@@ -49,18 +46,8 @@ COverlayFilter::COverlayFilter(LPUNKNOWN pUnk, HRESULT* phr)
 }
 
 COverlayFilter::~COverlayFilter() {
-    m_settings.captionShown = 0;
-    m_settings.tickerShown = 0;
-    m_settings.imageShown[0] = 0;
-    m_settings.imageShown[1] = 0;
-    m_settings.drawingShown = 0;
-    AlignedFree(m_pDrawing);
-    m_pDrawing = nullptr;
-    AlignedFree(m_pWorkFrame);
-    m_pWorkFrame = nullptr;
-    m_settings.tickerText.clear();
-    m_settings.captionText.clear();
-    // m_csSettings goes with the members; the base destructor then deletes the pins.
+    // The members free the layers' images, bitmaps, texts and canvas and the WorkFrame; the base
+    // destructor then deletes the pins.
 }
 
 STDMETHODIMP COverlayFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -98,7 +85,7 @@ HRESULT COverlayFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* 
 
     {
         CAutoLock settingsLock(&m_csSettings);
-        m_settings.frameRate = FrameRateOf(pmt);
+        m_frameRate = FrameRateOf(pmt);
     }
     AllocateFrameBuffers();
     return hr;
@@ -135,7 +122,7 @@ STDMETHODIMP COverlayFilter::QueryFilterInfo(FILTER_INFO* pInfo) {
 
 double COverlayFilter::FrameRate() {
     CAutoLock lock(&m_csSettings);
-    return m_settings.frameRate;
+    return m_frameRate;
 }
 
 void COverlayFilter::AllocateFrameBuffers() {
@@ -144,47 +131,26 @@ void COverlayFilter::AllocateFrameBuffers() {
     CAutoLock frameLock(&m_csFrame);
     CAutoLock settingsLock(&m_csSettings);
 
-    const LONG W = m_outputGeometry.width;
-    const LONG H = m_outputGeometry.height;
+    const FrameSize frame{m_outputGeometry.width, m_outputGeometry.height};
     // Negotiation keeps W x H x 4 within 32 bits; anything else gets no buffers.
-    const bool sized = W > 0 && H > 0;
-    const size_t bytes = sized ? static_cast<size_t>(W) * static_cast<size_t>(H) * 4 : 0;
-
-    AlignedFree(m_pWorkFrame);
-    m_pWorkFrame = sized ? static_cast<BYTE*>(AlignedAlloc(bytes)) : nullptr;
-    m_workWidth = m_pWorkFrame != nullptr ? W : 0;
-    m_workHeight = m_pWorkFrame != nullptr ? H : 0;
-
-    BYTE* canvas = sized ? static_cast<BYTE*>(AlignedAlloc(bytes)) : nullptr;
-    if (canvas != nullptr) {
-        if (m_pDrawing != nullptr) {
-            // Byte for byte, so an unchanged size keeps the drawing exactly.
-            const size_t oldBytes = static_cast<size_t>(m_canvasWidth) * m_canvasHeight * 4;
-            const size_t kept = std::min(oldBytes, bytes);
-            std::memcpy(canvas, m_pDrawing, kept);
-            std::memset(canvas + kept, 0, bytes - kept);
-        } else {
-            std::memset(canvas, 0, bytes);
-        }
+    const bool sized = frame.width > 0 && frame.height > 0;
+    if (sized) {
+        m_workFrame.Allocate(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) *
+                             4);
+    } else {
+        m_workFrame.Reset();
     }
-    AlignedFree(m_pDrawing);
-    m_pDrawing = canvas;
-    m_canvasWidth = canvas != nullptr ? W : 0;
-    m_canvasHeight = canvas != nullptr ? H : 0;
+    m_workWidth = m_workFrame.Empty() ? 0 : frame.width;
+    m_workHeight = m_workFrame.Empty() ? 0 : frame.height;
 
-    // The stamp kernels clip against these: a missing canvas has no pixels to write.
-    for (Pen* pen : {&m_settings.drawPen, &m_settings.erasePen}) {
-        pen->brush.canvasWidth = m_canvasWidth;
-        pen->brush.canvasHeight = m_canvasHeight;
-    }
-
-    // The ticker starts again from the far edge.
-    m_settings.tickerPos = m_settings.tickerDirection != 0 ? H : W;
+    m_drawing.Resize(frame);
+    m_layerFrame = frame;
+    m_ticker.RestartPass(frame);
 
     // Shown layers are rendered again to fit the new size; the render calls take m_csSettings
     // again on this thread.
-    if (m_settings.tickerShown) RenderText(m_settings.tickerDirection, true);
-    if (m_settings.captionShown) RenderText(kCaptionIndex, true);
-    if (m_settings.imageShown[0]) RenderImage(0, true);
-    if (m_settings.imageShown[1]) RenderImage(1, true);
+    if (m_ticker.IsShown()) RenderText(m_ticker.Motion().direction, true);
+    if (m_caption.IsShown()) RenderText(kCaptionIndex, true);
+    if (m_imageSlots[0].IsShown()) RenderImage(0, true);
+    if (m_imageSlots[1].IsShown()) RenderImage(1, true);
 }

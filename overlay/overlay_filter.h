@@ -1,7 +1,10 @@
-// COverlayFilter: the module's one filter, "TORVEN QX Filter". A CFrameTransformFilter that keeps
-// each frame in a WorkFrame (packed YUY2 at the output size, stride 2 * W), composites the shown
-// overlay layers onto it under the settings lock and writes it into the output sample; the host
-// controls the layers at run time through IOverlayControl.
+// COverlayFilter: the module's one filter, "TORVEN QX Filter". It is the COM object and the frame
+// path: a CFrameTransformFilter that keeps each frame in a WorkFrame (packed YUY2 at the output
+// size, stride 2 * W), composites the shown layers onto it under the settings lock and writes it
+// into the output sample. The layers themselves are objects of their own, each owning its settings,
+// its prepared image and its shown flag: image slot 0, the caption, the ticker, the drawing canvas
+// and image slot 1, composited in that order. The control interface selects the layer a call is
+// for, takes the settings lock and hands the call to it.
 //
 // Locks, in order: m_csFilter, m_csReceive, m_csFrame (the base's), then m_csSettings. Host threads
 // calling IOverlayControl take only m_csSettings; a frame takes it for its compositing and output
@@ -11,7 +14,11 @@
 #include <cstdint>
 
 #include "filter/frame_transform_filter.h"
-#include "overlay/overlay_settings.h"
+#include "kernels/pixel_buffer.h"
+#include "overlay/drawing_canvas.h"
+#include "overlay/image_slot.h"
+#include "overlay/text_layer.h"
+#include "overlay/work_frame_view.h"
 #include "platform/com/critical_section.h"
 #include "qxfilter/overlay_control.h"
 
@@ -112,31 +119,34 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl {
 
   protected:
     COverlayFilter(LPUNKNOWN pUnk, HRESULT* phr);
-    // Hides every layer and frees the frame buffers and texts; then the base destroys the pins.
+    // The layers free their images, bitmaps, texts and canvas, then the base destroys the pins.
     ~COverlayFilter() override;
 
     // (Re)allocates the WorkFrame and the drawing canvas at the output size W x H, carrying the
     // canvas content over, restarts the ticker and renders the shown layers again. A buffer that
-    // cannot be allocated stays null (with size 0): frames are then refused and drawing writes
+    // cannot be allocated stays empty (with size 0): frames are then refused and drawing writes
     // nothing until the next allocation succeeds.
     void AllocateFrameBuffers();
 
     // Runs the compositors of the shown layers over the WorkFrame, bottom to top. Caller holds
     // m_csSettings.
-    void CompositeLayers(BYTE* work, int bitCount);
+    void CompositeLayers(const WorkFrameView& work);
+
+    // Index 2 selects the caption, every other index the ticker.
+    CTextLayer& SelectText(int index) { return IsCaptionIndex(index) ? m_caption : m_ticker; }
 
     CCritSec m_csSettings;
-    OverlaySettings m_settings;  // guarded by m_csSettings
+    // The layers and what they share, all guarded by m_csSettings.
+    CTextLayer m_caption{TextLayerKind::kCaption};
+    CTextLayer m_ticker{TextLayerKind::kTicker};
+    CImageSlot m_imageSlots[kImageSlots];
+    CDrawingCanvas m_drawing;
+    double m_frameRate = 25.0;  // of the input, set when the input type is set
+    FrameSize m_layerFrame;     // the frame size the layers are prepared for
 
     // The WorkFrame: m_workWidth x m_workHeight pixels of YUY2 in a buffer of W * H * 4 bytes.
     // Written only under m_csFrame (by Transform and AllocateFrameBuffers).
-    BYTE* m_pWorkFrame = nullptr;
+    PixelBuffer m_workFrame;
     LONG m_workWidth = 0;
     LONG m_workHeight = 0;
-
-    // The drawing canvas: m_canvasWidth x m_canvasHeight BGRA pixels with coverage in alpha.
-    // Guarded by m_csSettings (the drawing methods write it holding only that lock).
-    BYTE* m_pDrawing = nullptr;
-    LONG m_canvasWidth = 0;
-    LONG m_canvasHeight = 0;
 };

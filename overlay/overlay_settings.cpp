@@ -25,11 +25,6 @@ Pen DefaultErasePen() {
     return pen;
 }
 
-TextLayer OverlaySettings::SelectText(int index) {
-    if (IsCaptionIndex(index)) return {captionText, captionStyle, captionShown};
-    return {tickerText, tickerStyle, tickerShown};
-}
-
 int32_t ClampTo(int32_t value, int32_t lo, int32_t hi) {
     if (value < lo) return lo;
     if (value > hi) return hi;

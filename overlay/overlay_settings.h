@@ -1,6 +1,6 @@
-// The overlay settings: everything the host sets through IOverlayControl and the run-time state of
-// the layers that the frames read. One plain record, guarded as a whole by the filter's settings
-// lock; its default member values are the filter's start-up defaults.
+// The small records and rules the layers share: the text and image index rules, the look of a text
+// layer, the placement of an image slot, the pens, and their start-up defaults. Each layer class
+// (text_layer.h, image_slot.h, drawing_canvas.h) holds its own copies.
 #pragma once
 
 #include <cstdint>
@@ -58,48 +58,6 @@ struct Pen {
 Pen DefaultDrawPen();
 // Square, alpha 0 (erases to transparent black), radius 3.
 Pen DefaultErasePen();
-
-// The text, look and shown flag of one text layer, as an index selects it.
-struct TextLayer {
-    std::string& text;
-    TextStyle& style;
-    int32_t& shown;
-};
-
-struct OverlaySettings {
-    std::string tickerText;   // 8-bit characters in the ANSI code page
-    std::string captionText;  // likewise
-
-    TextStyle tickerStyle;
-    int32_t tickerRepeatSeconds = -1;  // pause between passes; negative: one pass only
-    int32_t tickerSpeedTenths = 25;    // tenths of a pixel per frame
-
-    TextStyle captionStyle;
-    int32_t captionPosX = 100;  // 0..100 percent of the free width
-    int32_t captionPosY = 0;    // 0..100 percent of the free height
-
-    int32_t tickerShown = 0;
-    int32_t captionShown = 0;
-    int32_t tickerDirection = 0;     // last ticker index rendered: 0 horizontal, other vertical
-    int32_t tickerPos = -1;          // pixels along the scroll axis (run-time state)
-    double tickerPauseFrames = 0.0;  // frames still to wait before the next pass (run-time state)
-    double tickerSpeed = 2.5;        // pixels per frame, always tickerSpeedTenths / 10
-    double tickerFraction = 0.0;     // sub-pixel motion carried between frames (run-time state)
-    int32_t tickerMargin = 10;       // pixels around the ticker's text, >= 0
-    double frameRate = 25.0;         // of the input, set when the input type is set
-
-    ImagePlacement imagePlacement[kImageSlots];
-    int32_t imageShown[kImageSlots] = {0, 0};
-
-    Pen drawPen = DefaultDrawPen();
-    Pen erasePen = DefaultErasePen();
-    int32_t drawingShown = 0;
-    int32_t cursorX = 0;  // eraser cursor, canvas pixels
-    int32_t cursorY = 0;
-
-    // Index 2: the caption; any other: the ticker.
-    TextLayer SelectText(int index);
-};
 
 // value limited to lo..hi.
 int32_t ClampTo(int32_t value, int32_t lo, int32_t hi);

@@ -31,11 +31,11 @@
 
 namespace {
 
-struct FrameSize {
+struct BenchSize {
     const char* name;
     LONG width, height;
 };
-constexpr FrameSize kSizes[] = {{"720x576", 720, 576}, {"1920x1080", 1920, 1080}};
+constexpr BenchSize kSizes[] = {{"720x576", 720, 576}, {"1920x1080", 1920, 1080}};
 
 struct Situation {
     const char* name;
@@ -133,7 +133,7 @@ class PipelineRig {
     long m_delivered = 0;
 };
 
-void Pipeline(benchmark::State& state, FrameSize size, Situation situation) {
+void Pipeline(benchmark::State& state, BenchSize size, Situation situation) {
     PipelineRig rig(size.width, size.height,
                     InputFrames(situation.cold, size_t(size.width) * size_t(size.height) * 2));
     if (!rig.Ok()) {
@@ -156,7 +156,7 @@ void Pipeline(benchmark::State& state, FrameSize size, Situation situation) {
 
 // The floor: the two copies a pass-through frame cannot avoid, between buffers of the same kinds
 // (a 16-byte aligned input, the WorkFrame of W * H * 4 bytes, one of three output buffers).
-void TwoMemcpys(benchmark::State& state, FrameSize size, Situation situation) {
+void TwoMemcpys(benchmark::State& state, BenchSize size, Situation situation) {
     const size_t bytes = size_t(size.width) * size_t(size.height) * 2;
     auto alloc = [](size_t n) {
         return std::unique_ptr<BYTE, decltype(&std::free)>(
@@ -203,7 +203,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         std::printf("\npipeline time / floor time (goal: <= 1.25)\n");
         for (const Situation& situation : kSituations) {
-            for (const FrameSize& size : kSizes) {
+            for (const BenchSize& size : kSizes) {
                 const std::string suffix = std::string(situation.name) + "/" + size.name;
                 const auto pipeline = m_seconds.find("Pipeline/" + suffix);
                 const auto floor = m_seconds.find("TwoMemcpys/" + suffix);
@@ -222,7 +222,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     for (const Situation& situation : kSituations) {
-        for (const FrameSize& size : kSizes) {
+        for (const BenchSize& size : kSizes) {
             const std::string suffix = std::string(situation.name) + "/" + size.name;
             benchmark::RegisterBenchmark(
                 ("TwoMemcpys/" + suffix).c_str(),

@@ -24,11 +24,16 @@ class Control : public ::testing::Test {
         EXPECT_EQ(m_filter->Release(), 0u);
         EXPECT_EQ(CBaseObject::ObjectsActive(), m_objectsBefore);
     }
-    OverlaySettings& S() { return m_filter->Settings(); }
+    CTextLayer& Caption() { return m_filter->Caption(); }
+    CTextLayer& Ticker() { return m_filter->Ticker(); }
+    CImageSlot& Slot(int slot) { return m_filter->ImageSlot(slot); }
+    // As a successful render leaves them (with an empty image: nothing is composited here).
     void ShowEverything() {
-        S().tickerShown = S().captionShown = 1;
-        S().imageShown[0] = S().imageShown[1] = 1;
-        S().drawingShown = 1;
+        for (CPreparedLayer* layer :
+             {static_cast<CPreparedLayer*>(&Caption()), static_cast<CPreparedLayer*>(&Ticker()),
+              static_cast<CPreparedLayer*>(&Slot(0)), static_cast<CPreparedLayer*>(&Slot(1))}) {
+            layer->Present(LayerImage{});
+        }
     }
     std::string Text(int index) {
         char buffer[64] = {};
@@ -98,23 +103,23 @@ TEST_F(Control, StartsWithTheDefaults) {
         EXPECT_FALSE(shown);
     }
     // What the interface cannot show yet: run-time state and the pens.
-    EXPECT_EQ(S().tickerDirection, 0);
-    EXPECT_EQ(S().tickerPos, -1);
-    EXPECT_EQ(S().tickerSpeed, 2.5);
-    EXPECT_EQ(S().tickerMargin, 10);
-    EXPECT_EQ(S().frameRate, 25.0);
-    const Brush& draw = S().drawPen.brush;
+    EXPECT_EQ(Ticker().Motion().direction, 0);
+    EXPECT_EQ(Ticker().Motion().pos, -1);
+    EXPECT_EQ(Ticker().Ticker().speed, 2.5);
+    EXPECT_EQ(Ticker().Ticker().margin, 10);
+    EXPECT_EQ(m_filter->FrameRate(), 25.0);
+    const Brush& draw = m_filter->Drawing().DrawPen().brush;
     EXPECT_EQ(draw.kind, 1);
     EXPECT_EQ(draw.color, 0x00FF00FFu);
     EXPECT_EQ(draw.alpha, 255u);
     EXPECT_EQ(draw.radius, 1);
-    const Brush& erase = S().erasePen.brush;
+    const Brush& erase = m_filter->Drawing().ErasePen().brush;
     EXPECT_EQ(erase.kind, 4);
     EXPECT_EQ(erase.color, 0u);
     EXPECT_EQ(erase.alpha, 0u);
     EXPECT_EQ(erase.radius, 3);
-    EXPECT_EQ(S().drawingShown, 0);
-    EXPECT_EQ(S().cursorX | S().cursorY, 0);
+    EXPECT_FALSE(m_filter->Drawing().IsShown());
+    EXPECT_EQ(m_filter->Drawing().CursorX() | m_filter->Drawing().CursorY(), 0);
 }
 
 // Every rejected call returns 1, writes nothing and changes no setting or flag.
@@ -122,7 +127,9 @@ TEST_F(Control, RejectedArgumentsReturnOneAndChangeNothing) {
     ASSERT_EQ(c->SetText(2, "abc"), S_OK);
     ASSERT_EQ(c->SetText(0, "xyz"), S_OK);
     ShowEverything();
-    const OverlaySettings before = S();
+    const TextStyle tickerBefore = Ticker().Style();
+    const TextStyle captionBefore = Caption().Style();
+    const ImagePlacement placementBefore[] = {Slot(0).Placement(), Slot(1).Placement()};
 
     char buffer[4] = {'#', '#', '#', '#'};
     LOGFONTA* nullFont = nullptr;
@@ -170,12 +177,15 @@ TEST_F(Control, RejectedArgumentsReturnOneAndChangeNothing) {
         EXPECT_EQ(value, 1234);
         EXPECT_EQ(other, 5678);
         EXPECT_TRUE(flag);
-        EXPECT_EQ(std::memcmp(&S().tickerStyle, &before.tickerStyle, sizeof(TextStyle)), 0);
-        EXPECT_EQ(std::memcmp(&S().captionStyle, &before.captionStyle, sizeof(TextStyle)), 0);
-        EXPECT_EQ(
-            std::memcmp(S().imagePlacement, before.imagePlacement, sizeof before.imagePlacement),
-            0);
-        EXPECT_EQ(S().tickerShown + S().captionShown + S().imageShown[0] + S().imageShown[1], 4);
+        EXPECT_EQ(std::memcmp(&Ticker().Style(), &tickerBefore, sizeof(TextStyle)), 0);
+        EXPECT_EQ(std::memcmp(&Caption().Style(), &captionBefore, sizeof(TextStyle)), 0);
+        for (int slot : {0, 1}) {
+            EXPECT_EQ(std::memcmp(&Slot(slot).Placement(), &placementBefore[slot],
+                                  sizeof(ImagePlacement)),
+                      0);
+        }
+        EXPECT_TRUE(Ticker().IsShown() && Caption().IsShown() && Slot(0).IsShown() &&
+                    Slot(1).IsShown());
     }
     EXPECT_EQ(Text(2), "abc");
     EXPECT_EQ(Text(0), "xyz");
@@ -212,7 +222,7 @@ TEST_F(Control, ValuesAreClampedToTheirRanges) {
             EXPECT_EQ(v, k.opacity);
         }
         ASSERT_EQ(c->SetTickerMargin(k.given), S_OK);
-        EXPECT_EQ(S().tickerMargin, k.margin);
+        EXPECT_EQ(Ticker().Ticker().margin, k.margin);
     }
 }
 
@@ -263,20 +273,20 @@ TEST_F(Control, TickerOnlyValuesIgnoreTheCaptionIndex) {
     EXPECT_EQ(c->GetTickerSpeed(2, &value), S_OK);
     EXPECT_EQ(value, 0);
 
-    S().tickerShown = 1;
+    Ticker().Present(LayerImage{});
     EXPECT_EQ(c->SetTickerRepeat(2, 30), S_OK);
     EXPECT_EQ(c->SetTickerSpeed(2, 50), S_OK);
-    EXPECT_EQ(S().tickerRepeatSeconds, -1);
-    EXPECT_EQ(S().tickerSpeedTenths, 25);
-    EXPECT_EQ(S().tickerSpeed, 2.5);
-    EXPECT_EQ(S().tickerShown, 1);
+    EXPECT_EQ(Ticker().Ticker().repeatSeconds, -1);
+    EXPECT_EQ(Ticker().Ticker().speedTenths, 25);
+    EXPECT_EQ(Ticker().Ticker().speed, 2.5);
+    EXPECT_TRUE(Ticker().IsShown());
 
     for (int speed : {50, 1, 0, -7, 333}) {
         SCOPED_TRACE(speed);
         EXPECT_EQ(c->SetTickerSpeed(-3, speed), S_OK);
         EXPECT_EQ(c->GetTickerSpeed(1, &value), S_OK);
         EXPECT_EQ(value, speed);
-        EXPECT_DOUBLE_EQ(S().tickerSpeed, speed / 10.0);
+        EXPECT_DOUBLE_EQ(Ticker().Ticker().speed, speed / 10.0);
     }
     EXPECT_EQ(c->SetTickerRepeat(4, -9), S_OK);
     EXPECT_EQ(c->GetTickerRepeat(0, &value), S_OK);
@@ -312,11 +322,10 @@ TEST_F(Control, SettersClearTheShownFlagOfTheirLayerOnly) {
         SCOPED_TRACE(name);
         ShowEverything();
         call();
-        EXPECT_EQ(S().tickerShown, (cleared & kTicker) ? 0 : 1);
-        EXPECT_EQ(S().captionShown, (cleared & kCaption) ? 0 : 1);
-        EXPECT_EQ(S().imageShown[0], (cleared & kImage0) ? 0 : 1);
-        EXPECT_EQ(S().imageShown[1], (cleared & kImage1) ? 0 : 1);
-        EXPECT_EQ(S().drawingShown, 1);
+        EXPECT_EQ(Ticker().IsShown(), !(cleared & kTicker));
+        EXPECT_EQ(Caption().IsShown(), !(cleared & kCaption));
+        EXPECT_EQ(Slot(0).IsShown(), !(cleared & kImage0));
+        EXPECT_EQ(Slot(1).IsShown(), !(cleared & kImage1));
     }
 }
 
@@ -332,9 +341,15 @@ TEST_F(Control, TickerIsShownOnlyUnderTheIndexItWasRenderedWith) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(::testing::Message() << k.direction << "/" << k.index);
-        S().tickerDirection = k.direction;
-        S().tickerShown = k.tickerShown;
-        S().captionShown = k.captionShown;
+        Ticker().Motion().direction = k.direction;
+        for (auto [layer, shown] :
+             {std::pair{&Ticker(), k.tickerShown}, std::pair{&Caption(), k.captionShown}}) {
+            if (shown) {
+                layer->Present(LayerImage{});
+            } else {
+                layer->Hide();
+            }
+        }
         bool shown = !k.expected;
         EXPECT_EQ(c->IsTextShown(k.index, &shown), S_OK);
         EXPECT_EQ(shown, k.expected);

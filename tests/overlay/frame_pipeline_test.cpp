@@ -134,10 +134,12 @@ TEST_F(OverlayGraph, DisconnectingTheInputTakesTheOutputDown) {
 
 TEST_F(OverlayGraph, StopAndRestartKeepCanvasAndSettingsAndRestartTheTicker) {
     ConnectAll(MakeYuy2Type(16, 8));
-    ASSERT_EQ(m_filter->CanvasWidth(), 16);
-    ASSERT_EQ(m_filter->CanvasHeight(), 8);
-    for (LONG i = 0; i < 16 * 8 * 4; ++i) m_filter->Canvas()[i] = static_cast<BYTE>(i * 7);
-    const std::vector<BYTE> drawing(m_filter->Canvas(), m_filter->Canvas() + 16 * 8 * 4);
+    ASSERT_EQ(m_filter->Drawing().Width(), 16);
+    ASSERT_EQ(m_filter->Drawing().Height(), 8);
+    for (LONG i = 0; i < 16 * 8 * 4; ++i)
+        m_filter->Drawing().Pixels()[i] = static_cast<BYTE>(i * 7);
+    const std::vector<BYTE> drawing(m_filter->Drawing().Pixels(),
+                                    m_filter->Drawing().Pixels() + 16 * 8 * 4);
     IOverlayControl* control = m_filter->Control();
     ASSERT_EQ(control->SetText(2, "kept"), S_OK);
     ASSERT_EQ(control->SetCaptionPosition(30, 40), S_OK);
@@ -147,12 +149,12 @@ TEST_F(OverlayGraph, StopAndRestartKeepCanvasAndSettingsAndRestartTheTicker) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         m_sink->ClearRecord();
-        m_filter->Settings().tickerPos = 3;  // as if mid-pass
-        m_filter->Settings().tickerDirection = run;
+        m_filter->Ticker().Motion().pos = 3;  // as if mid-pass
+        m_filter->Ticker().Motion().direction = run;
         RunToEnd();
-        EXPECT_EQ(m_filter->Settings().tickerPos, run == 0 ? 16 : 8) << "far edge";
+        EXPECT_EQ(m_filter->Ticker().Motion().pos, run == 0 ? 16 : 8) << "far edge";
         EXPECT_EQ(m_sink->SampleCount(), frames.size());
-        EXPECT_TRUE(std::equal(drawing.begin(), drawing.end(), m_filter->Canvas()));
+        EXPECT_TRUE(std::equal(drawing.begin(), drawing.end(), m_filter->Drawing().Pixels()));
         char text[8] = {};
         EXPECT_EQ(control->GetText(2, text, 8), S_OK);
         EXPECT_STREQ(text, "kept");
@@ -168,37 +170,40 @@ TEST_F(OverlayGraph, StopAndRestartKeepCanvasAndSettingsAndRestartTheTicker) {
 TEST_F(OverlayGraph, ConnectingTheOutputSetsTheInputUpAgain) {
     m_source->SetMediaType(MakeYuy2Type(16, 8, false, 1000000));
     ASSERT_EQ(ConnectInput(), S_OK);
-    for (LONG i = 0; i < 16 * 8 * 4; ++i) m_filter->Canvas()[i] = static_cast<BYTE>(i * 3);
-    const std::vector<BYTE> drawing(m_filter->Canvas(), m_filter->Canvas() + 16 * 8 * 4);
-    m_filter->Settings().tickerPos = 3;  // as if mid-pass
-    m_filter->Settings().frameRate = 1.0;
+    for (LONG i = 0; i < 16 * 8 * 4; ++i)
+        m_filter->Drawing().Pixels()[i] = static_cast<BYTE>(i * 3);
+    const std::vector<BYTE> drawing(m_filter->Drawing().Pixels(),
+                                    m_filter->Drawing().Pixels() + 16 * 8 * 4);
+    m_filter->Ticker().Motion().pos = 3;  // as if mid-pass
+    m_filter->FrameRateRecord() = 1.0;
 
     ASSERT_EQ(ConnectOutput(), S_OK);
-    EXPECT_EQ(m_filter->Settings().tickerPos, 16) << "far edge";
+    EXPECT_EQ(m_filter->Ticker().Motion().pos, 16) << "far edge";
     EXPECT_DOUBLE_EQ(m_filter->FrameRate(), 10.0);
-    EXPECT_TRUE(std::equal(drawing.begin(), drawing.end(), m_filter->Canvas()));
+    EXPECT_TRUE(std::equal(drawing.begin(), drawing.end(), m_filter->Drawing().Pixels()));
 }
 
 TEST_F(OverlayGraph, CanvasCarriesOverItsCommonBytesWhenTheSizeChanges) {
     m_source->SetMediaType(MakeYuy2Type(8, 4));
     ASSERT_EQ(ConnectInput(), S_OK);
-    for (LONG i = 0; i < 8 * 4 * 4; ++i) m_filter->Canvas()[i] = static_cast<BYTE>(i + 1);
-    const std::vector<BYTE> small(m_filter->Canvas(), m_filter->Canvas() + 8 * 4 * 4);
+    for (LONG i = 0; i < 8 * 4 * 4; ++i) m_filter->Drawing().Pixels()[i] = static_cast<BYTE>(i + 1);
+    const std::vector<BYTE> small(m_filter->Drawing().Pixels(),
+                                  m_filter->Drawing().Pixels() + 8 * 4 * 4);
 
     ASSERT_EQ(m_graph->DisconnectBoth(FilterIn()), S_OK);
     m_source->SetMediaType(MakeYuy2Type(16, 4));
     ASSERT_EQ(ConnectInput(), S_OK);
-    ASSERT_EQ(m_filter->CanvasWidth(), 16);
-    const BYTE* canvas = m_filter->Canvas();
+    ASSERT_EQ(m_filter->Drawing().Width(), 16);
+    const BYTE* canvas = m_filter->Drawing().Pixels();
     EXPECT_TRUE(std::equal(small.begin(), small.end(), canvas));
     for (LONG i = 8 * 4 * 4; i < 16 * 4 * 4; ++i) ASSERT_EQ(canvas[i], 0) << "byte " << i;
-    EXPECT_EQ(m_filter->Settings().drawPen.brush.canvasWidth, 16);
-    EXPECT_EQ(m_filter->Settings().erasePen.brush.canvasHeight, 4);
+    EXPECT_EQ(m_filter->Drawing().DrawPen().brush.canvasWidth, 16);
+    EXPECT_EQ(m_filter->Drawing().ErasePen().brush.canvasHeight, 4);
 
     ASSERT_EQ(m_graph->DisconnectBoth(FilterIn()), S_OK);
     m_source->SetMediaType(MakeYuy2Type(4, 2));
     ASSERT_EQ(ConnectInput(), S_OK);
-    EXPECT_TRUE(std::equal(small.begin(), small.begin() + 4 * 2 * 4, m_filter->Canvas()));
+    EXPECT_TRUE(std::equal(small.begin(), small.begin() + 4 * 2 * 4, m_filter->Drawing().Pixels()));
 }
 
 // An output buffer that cannot hold the rows its format describes is not written: a downstream
@@ -345,8 +350,8 @@ TEST_F(OverlayGraph, PictureSizeChangeMidStream) {
         for (size_t i = 0; i < samples.size(); ++i) {
             EXPECT_TRUE(samples[i].data == frames[i].data) << "frame " << i;
         }
-        EXPECT_EQ(m_filter->CanvasWidth(), 16);
-        EXPECT_EQ(m_filter->CanvasHeight(), 10);
+        EXPECT_EQ(m_filter->Drawing().Width(), 16);
+        EXPECT_EQ(m_filter->Drawing().Height(), 10);
         ASSERT_EQ(m_graph->DisconnectBoth(FilterIn()), S_OK);
     }
 }

@@ -1,8 +1,8 @@
-// COverlayFilter with a look at its insides: the settings record, the canvas and the WorkFrame,
-// for tests whose effect the control interface cannot show yet (shown flags, buffers).
+// COverlayFilter with its layers and WorkFrame in reach, for tests whose effect the control
+// interface cannot show yet (shown flags, run-time state, buffers). Tests work on the layers
+// through the layers' own interfaces.
 #pragma once
 
-#include "kernels/aligned_alloc.h"
 #include "overlay/overlay_filter.h"
 
 class OverlayFilterProbe : public COverlayFilter {
@@ -22,18 +22,20 @@ class OverlayFilterProbe : public COverlayFilter {
     IOverlayControl* Control() { return this; }
     IBaseFilter* Filter() { return this; }
 
-    // Read or change the record directly; holds no lock (tests call these while nothing else
-    // runs).
-    OverlaySettings& Settings() { return m_settings; }
-    BYTE* Canvas() { return m_pDrawing; }
-    LONG CanvasWidth() const { return m_canvasWidth; }
-    LONG CanvasHeight() const { return m_canvasHeight; }
-    BYTE* WorkFrame() { return m_pWorkFrame; }
+    // The layers; no lock is held (tests call these while nothing else runs).
+    CTextLayer& Caption() { return m_caption; }
+    CTextLayer& Ticker() { return m_ticker; }
+    CImageSlot& ImageSlot(int slot) { return m_imageSlots[slot]; }
+    CDrawingCanvas& Drawing() { return m_drawing; }
+
+    // The frame rate as the filter recorded it; no lock held.
+    double& FrameRateRecord() { return m_frameRate; }
+
+    BYTE* WorkFrame() { return m_workFrame.Data(); }
     // What a failed allocation of the WorkFrame leaves behind.
     void DropWorkFrame() {
         CAutoLock lock(&m_csFrame);
-        AlignedFree(m_pWorkFrame);
-        m_pWorkFrame = nullptr;
+        m_workFrame.Reset();
         m_workWidth = m_workHeight = 0;
     }
 

@@ -1,0 +1,47 @@
+// CPreparedLayer: what a text layer and an image slot share. Each is drawn from a LayerImage that
+// its render call prepares once; the frame only composites it while the shown flag is set. Every
+// setter of how the layer looks goes through ChangeLook, which clears the shown flag: a stale image
+// is never composited, and the layer stays hidden until the host renders it again.
+//
+// Not thread-safe by itself: the filter's settings lock (COverlayFilter::m_csSettings) guards every
+// member, and every caller holds it (the control methods, the frame's compositing, the frame-buffer
+// allocation).
+#pragma once
+
+#include <utility>
+
+#include "overlay/layer_image.h"
+
+class CPreparedLayer {
+  public:
+    bool IsShown() const { return m_shown; }
+    // Stops compositing the layer; its image stays until the next render or Discard.
+    void Hide() { m_shown = false; }
+    // The one way to show the layer: the renderer hands over its finished image.
+    void Present(LayerImage image) {
+        m_image = std::move(image);
+        m_shown = true;
+    }
+    // Hides the layer and frees its image.
+    void Discard() {
+        m_shown = false;
+        m_image = LayerImage{};
+    }
+    const LayerImage& Image() const { return m_image; }
+
+  protected:
+    CPreparedLayer() = default;
+    ~CPreparedLayer() = default;
+
+    // Every setter of the layer's look: hide, then store.
+    template <class T, class V>
+    void ChangeLook(T& field, V&& value) {
+        m_shown = false;
+        field = std::forward<V>(value);
+    }
+
+    LayerImage m_image;
+
+  private:
+    bool m_shown = false;
+};

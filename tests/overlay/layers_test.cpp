@@ -1,0 +1,197 @@
+// The layer classes on their own: the one rule that a change of look hides a prepared layer, the
+// values each setter stores, the ticker's motion bookkeeping, the canvas's resizing and the row
+// spans of a prepared image.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "overlay/drawing_canvas.h"
+#include "overlay/image_slot.h"
+#include "overlay/layer_image.h"
+#include "overlay/text_layer.h"
+
+namespace {
+
+LayerImage KeyedImage(int32_t width, int32_t height, const std::vector<DWORD>& pixels) {
+    LayerImage image;
+    image.width = width;
+    image.height = height;
+    image.format = LayerPixelFormat::kBgraKeyed;
+    EXPECT_TRUE(image.pixels.Allocate(pixels.size() * 4));
+    std::memcpy(image.pixels.Data(), pixels.data(), pixels.size() * 4);
+    return image;
+}
+
+TEST(TextLayer, EverySetterOfItsLookHidesItAndThePositionDoesNot) {
+    LOGFONTA font{};
+    font.lfHeight = -20;
+    struct Case {
+        const char* name;
+        std::function<void(CTextLayer&)> set;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"text", [](CTextLayer& l) { l.SetText("x"); }, true},
+        {"null text", [](CTextLayer& l) { l.SetText(nullptr); }, true},
+        {"font", [&](CTextLayer& l) { l.SetFont(font); }, true},
+        {"text colour", [](CTextLayer& l) { l.SetTextColor(7); }, true},
+        {"back colour", [](CTextLayer& l) { l.SetBackColor(7); }, true},
+        {"outline colour", [](CTextLayer& l) { l.SetOutlineColor(7); }, true},
+        {"align", [](CTextLayer& l) { l.SetAlign(0); }, true},
+        {"repeat", [](CTextLayer& l) { l.SetRepeatSeconds(3); }, true},
+        {"speed", [](CTextLayer& l) { l.SetSpeedTenths(7); }, true},
+        {"margin", [](CTextLayer& l) { l.SetMargin(2); }, true},
+        {"position", [](CTextLayer& l) { l.SetPosition(5, 5); }, false},
+        {"restart pass",
+         [](CTextLayer& l) {
+             l.RestartPass({16, 8});
+         },
+         false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        CTextLayer layer(TextLayerKind::kTicker);
+        layer.Present(KeyedImage(2, 1, {1, 2}));
+        ASSERT_TRUE(layer.IsShown());
+        k.set(layer);
+        EXPECT_EQ(layer.IsShown(), !k.hides);
+        EXPECT_EQ(layer.Image().width, 2) << "hiding keeps the image until the next render";
+    }
+}
+
+TEST(TextLayer, StoresWhatItsSettersAreGiven) {
+    CTextLayer ticker(TextLayerKind::kTicker);
+    ticker.SetText("ab\0cd");
+    EXPECT_EQ(ticker.Text(), "ab");
+    ticker.SetText(nullptr);
+    EXPECT_EQ(ticker.Text(), "");
+    for (const auto& [tenths, speed] : {std::pair{25, 2.5}, {-7, -0.7}, {333, 33.3}, {0, 0.0}}) {
+        ticker.SetSpeedTenths(tenths);
+        EXPECT_EQ(ticker.Ticker().speedTenths, tenths);
+        EXPECT_DOUBLE_EQ(ticker.Ticker().speed, speed);
+    }
+    for (const auto& [given, kept] : {std::pair{-4, 0}, {INT_MIN, 0}, {0, 0}, {9, 9}}) {
+        ticker.SetMargin(given);
+        EXPECT_EQ(ticker.Ticker().margin, kept);
+    }
+    CTextLayer caption(TextLayerKind::kCaption);
+    EXPECT_TRUE(caption.IsCaption());
+    EXPECT_FALSE(ticker.IsCaption());
+    caption.SetPosition(150, -3);
+    EXPECT_EQ(caption.Position().x, 100);
+    EXPECT_EQ(caption.Position().y, 0);
+}
+
+TEST(TextLayer, TickerRestartsAtTheFarEdgeOfItsAxis) {
+    CTextLayer ticker(TextLayerKind::kTicker);
+    ticker.Motion().pos = 3;
+    ticker.RestartPass({720, 576});
+    EXPECT_EQ(ticker.Motion().pos, 720);
+    ticker.Motion().direction = 1;
+    ticker.RestartPass({720, 576});
+    EXPECT_EQ(ticker.Motion().pos, 576);
+}
+
+TEST(TextLayer, OnlyAShownVerticalOpaqueTickerCoversTheFrame) {
+    struct Case {
+        TextLayerKind kind;
+        bool shown;
+        int direction;
+        COLORREF back;
+        bool covers;
+    };
+    const Case cases[] = {
+        {TextLayerKind::kTicker, true, 1, 0x00102030, true},
+        {TextLayerKind::kTicker, true, -5, 0x01000000, true},
+        {TextLayerKind::kTicker, true, 0, 0x00102030, false},
+        {TextLayerKind::kTicker, true, 1, 0xFF102030, false},
+        {TextLayerKind::kTicker, false, 1, 0x00102030, false},
+        {TextLayerKind::kCaption, true, 1, 0x00102030, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.shown << "/" << k.direction << "/" << k.back);
+        CTextLayer layer(k.kind);
+        layer.SetBackColor(k.back);
+        layer.Motion().direction = k.direction;
+        if (k.shown) layer.Present(LayerImage{});
+        EXPECT_EQ(layer.CoversFrame(), k.covers);
+    }
+}
+
+TEST(ImageSlot, PlacementSettersClampAndHide) {
+    CImageSlot slot;
+    const auto show = [&] { slot.Present(LayerImage{}); };
+    show();
+    slot.SetPosition(150, -3);
+    EXPECT_FALSE(slot.IsShown());
+    EXPECT_EQ(slot.Placement().posX, 100);
+    EXPECT_EQ(slot.Placement().posY, 0);
+    show();
+    slot.SetScale(-1);
+    EXPECT_FALSE(slot.IsShown());
+    EXPECT_EQ(slot.Placement().scale, 0);
+    show();
+    slot.SetOpacity(300);
+    EXPECT_FALSE(slot.IsShown());
+    EXPECT_EQ(slot.Placement().opacity, 255);
+    show();
+    slot.Discard();
+    EXPECT_FALSE(slot.IsShown());
+    EXPECT_TRUE(slot.Image().Empty());
+}
+
+TEST(DrawingCanvas, ResizeKeepsTheCommonBytesAndZeroesTheRest) {
+    CDrawingCanvas canvas;
+    EXPECT_EQ(canvas.Pixels(), nullptr);
+    canvas.Resize({8, 4});
+    ASSERT_NE(canvas.Pixels(), nullptr);
+    for (int i = 0; i < 8 * 4 * 4; ++i) ASSERT_EQ(canvas.Pixels()[i], 0) << i;
+    for (int i = 0; i < 8 * 4 * 4; ++i) canvas.Pixels()[i] = static_cast<BYTE>(i + 1);
+
+    canvas.Resize({16, 4});
+    EXPECT_EQ(canvas.Width(), 16);
+    EXPECT_EQ(canvas.DrawPen().brush.canvasWidth, 16);
+    EXPECT_EQ(canvas.ErasePen().brush.canvasHeight, 4);
+    for (int i = 0; i < 16 * 4 * 4; ++i) {
+        ASSERT_EQ(canvas.Pixels()[i], i < 8 * 4 * 4 ? static_cast<BYTE>(i + 1) : 0) << i;
+    }
+    canvas.Resize({0, 0});
+    EXPECT_EQ(canvas.Pixels(), nullptr);
+    EXPECT_EQ(canvas.Width(), 0);
+    EXPECT_EQ(canvas.DrawPen().brush.canvasWidth, 0);
+}
+
+TEST(LayerImage, RowSpansMarkTheColumnsThatAreNotKey) {
+    constexpr DWORD K = 0x00FF00FF;
+    LayerImage image = KeyedImage(5, 4,
+                                  {
+                                      K, 1, K, 2, K,  // 1..3
+                                      K, K, K, K, K,  // empty
+                                      3, K, K, K, K,  // 0..0
+                                      4, 5, 6, 7, 0,  // 0..4 (0 is a colour, not the key)
+                                  });
+    FindRowSpans(image, K);
+    ASSERT_EQ(image.rowSpans.size(), 4u);
+    EXPECT_EQ(image.rowSpans[0].first, 1);
+    EXPECT_EQ(image.rowSpans[0].last, 3);
+    EXPECT_TRUE(image.rowSpans[1].Empty());
+    EXPECT_EQ(image.rowSpans[2].first, 0);
+    EXPECT_EQ(image.rowSpans[2].last, 0);
+    EXPECT_EQ(image.rowSpans[3].first, 0);
+    EXPECT_EQ(image.rowSpans[3].last, 4);
+
+    image.format = LayerPixelFormat::kYuy2;  // every pixel is drawn
+    FindRowSpans(image, K);
+    for (const RowSpan& span : image.rowSpans) {
+        EXPECT_EQ(span.first, 0);
+        EXPECT_EQ(span.last, 4);
+    }
+    FindRowSpans(image = LayerImage{}, K);
+    EXPECT_TRUE(image.rowSpans.empty());
+}
+
+}  // namespace
