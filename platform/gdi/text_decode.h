@@ -1,0 +1,17 @@
+// Text given to the ...A calls is in the process's 8-bit code page: UTF-8 unless QX_ACP names
+// another one (CP949, CP1252, ...), which iconv decodes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace qxgdi {
+
+// The code points of `length` bytes of `text`; each invalid or incomplete sequence becomes one
+// U+FFFD and decoding goes on after it. A code page iconv does not know falls back to UTF-8.
+std::u32string DecodeAnsi(const char* text, size_t length);
+
+// Decoding by an explicit code page name ("" or "UTF-8" for UTF-8): what DecodeAnsi uses.
+std::u32string DecodeCodePage(const std::string& codePage, const char* text, size_t length);
+
+}  // namespace qxgdi
