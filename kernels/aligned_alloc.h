@@ -3,8 +3,11 @@
 
 #include <cstddef>
 
-// Uninitialised memory aligned to 16 bytes while the KernelTable holds the wide fill, else to 8;
-// null when memory is exhausted.
+// Every buffer starts on a 64-byte boundary: a cache line, and a whole register of every tier
+// (16 bytes for SSE, 32 for AVX2, 64 for AVX-512), whichever kernels are installed.
+constexpr size_t kPixelBufferAlignment = 64;
+
+// Uninitialised memory aligned to kPixelBufferAlignment; null when memory is exhausted.
 void* AlignedAlloc(size_t bytes);
 // Releases memory from AlignedAlloc; null is accepted and ignored.
 void AlignedFree(void* pointer);

@@ -1,15 +1,15 @@
 #include "kernels/blend.h"
 
+#include "kernels/kernel_choice.h"
 #include "kernels/kernel_table.h"
-#include "kernels/pixel_dispatch.h"
 
 void ColorKeyCopy(const void* src, void* dst, LONG srcSkip, LONG dstSkip, LONG width, LONG height,
                   DWORD key) {
-    Pick(g_pixelDispatch.colorKeyCopy)(src, dst, srcSkip, dstSkip, width, height, key);
+    ChosenKernels().colorKeyCopy(src, dst, srcSkip, dstSkip, width, height, key);
 }
 
 void BlendConstantAlpha(const void* src, void* dst, LONG width, LONG height, LONG alpha) {
-    Pick(g_pixelDispatch.blendConstantAlpha)(src, dst, width, height, alpha);
+    ChosenKernels().blendConstantAlpha(src, dst, width, height, alpha);
 }
 
 void BlendSourceAlpha(const void* src, void* dst, LONG width, LONG height) {

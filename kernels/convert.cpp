@@ -1,17 +1,17 @@
 #include "kernels/convert.h"
 
-#include "kernels/pixel_dispatch.h"
+#include "kernels/kernel_choice.h"
 
 void Yuy2ToRgb32Rows(const void* src, void* dst, const void* srcEnd, LONG srcStride, LONG dstStride,
                      LONG rowBytes) {
-    Pick(g_pixelDispatch.yuy2ToRgb32Rows)(src, dst, srcEnd, srcStride, dstStride, rowBytes);
+    ChosenKernels().yuy2ToRgb32Rows(src, dst, srcEnd, srcStride, dstStride, rowBytes);
 }
 
 // Reads the caller's rows directly: the vector variants load unaligned, so no aligned scratch copy
 // of each row is needed (and no allocation can fail).
 void Rgb32ToYuy2Rows(const void* src, void* dst, LONG srcStride, LONG dstStride, LONG width,
                      LONG height) {
-    Pick(g_pixelDispatch.rgb32ToYuy2Rows)(src, dst, srcStride, dstStride, width, height);
+    ChosenKernels().rgb32ToYuy2Rows(src, dst, srcStride, dstStride, width, height);
 }
 
 DWORD ColorToYuy2(COLORREF color) {

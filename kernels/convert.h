@@ -14,11 +14,11 @@ constexpr DWORD Yuy2Black = 0x80108010;
 int InputToWorkFrame(void* work, const void* src, LONG W, LONG H, LONG w, LONG h, int bitsPerPixel,
                      DWORD fill);
 
-// Copies min(|srcStride|, |dstStride|) bytes of each of `rows` rows with CopyRowFast; the rest of a
-// wider destination row keeps its bytes. rows <= 0 copies nothing.
+// Copies min(|srcStride|, |dstStride|) bytes of each of `rows` rows as CopyRowFast does; the rest
+// of a wider destination row keeps its bytes. rows <= 0 copies nothing.
 void CopyRows(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride);
-// The output stage's row copy; picks its method by the module-wide CpuFeatures and the operands'
-// alignment (identical bytes every way).
+// The output stage's row copy, in the variant chosen with the other kernels (identical bytes every
+// way).
 void CopyRowFast(void* dst, const void* src, DWORD n);
 
 // Converts YUY2 rows from src until srcEnd (a whole number of srcStride steps; otherwise nothing)

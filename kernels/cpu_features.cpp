@@ -38,16 +38,6 @@ CpuFeatures CpuFeaturesFromCpuid(const CpuidAnswers& a) {
     return f;
 }
 
-CpuFeatures ModuleCpuFeaturesFromCpuid(const CpuidAnswers& a) {
-    CpuFeatures f = 0;
-    if (a.leaf1Edx & kEdxMmx) f |= kCpuMmx;
-    if (a.leaf1Edx & kEdxSse) f |= kCpuIntegerSse | kCpuSse;
-    if (a.leaf1Edx & kEdxSse2) f |= kCpuSse2;
-    if (a.extendedLeaf1Edx & kExtEdx3DNow) f |= kCpu3DNow;
-    if (a.extendedLeaf1Edx & kExtEdxMmxExt) f |= kCpuIntegerSse;
-    return f;
-}
-
 CpuidAnswers QueryCpuid() {
     CpuidAnswers a;
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -114,14 +104,4 @@ CpuFeatures CpuMaskFromEnvironment() {
     unsigned long value = std::strtoul(text, &end, 0);
     if (end == text || *end != '\0') return ~CpuFeatures{0};
     return static_cast<CpuFeatures>(value);
-}
-
-namespace {
-// Computed by a static initialiser when the module loads; constant afterwards.
-const CpuFeatures g_moduleCpuFeatures =
-    ModuleCpuFeaturesFromCpuid(QueryCpuid()) & CpuMaskFromEnvironment();
-}  // namespace
-
-CpuFeatures ModuleCpuFeatures() {
-    return g_moduleCpuFeatures;
 }

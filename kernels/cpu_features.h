@@ -4,8 +4,9 @@
 #include "platform/win32/types.h"
 
 // A 32-bit set of processor features. kCpuMmx, kCpuIntegerSse and kCpuSse decide the table's copy
-// and fill kernels; kCpuSse2 and the extension bits below only pick faster tiers with identical
-// results (the blend entry, the kernels outside the table); the other bits are only reported.
+// and fill kernels and the output row copy's method; kCpuSse2 and the extension bits below only
+// pick faster tiers with identical results (the blend entry, the kernels outside the table); the
+// other bits are only reported.
 using CpuFeatures = DWORD;
 
 constexpr CpuFeatures kCpuMmx = 0x01;         // leaf 1 EDX bit 23
@@ -35,9 +36,6 @@ struct CpuidAnswers {
 
 // The feature bits of the given answers, following the detection order step by step.
 CpuFeatures CpuFeaturesFromCpuid(const CpuidAnswers& answers);
-// The module-wide value's rule: the standard bits as above, and kCpu3DNow and kCpuIntegerSse from
-// the extended EDX for every vendor, without checking that the extended leaf exists.
-CpuFeatures ModuleCpuFeaturesFromCpuid(const CpuidAnswers& answers);
 
 // Queries this processor. No side effects.
 CpuidAnswers QueryCpuid();
@@ -54,6 +52,3 @@ CpuFeatures DetectKernelFeatures();
 // The mask from the environment variable QX_CPU_MASK (a number, e.g. 0x07 or 0), all bits set when
 // the variable is absent or not a number. Lets tests and benchmarks force a lower tier.
 CpuFeatures CpuMaskFromEnvironment();
-
-// The module-wide value computed once at load (masked by QX_CPU_MASK), read only by CopyRowFast.
-CpuFeatures ModuleCpuFeatures();

@@ -20,8 +20,8 @@ using StampFn = void (*)(BYTE* canvas, LONGLONG offset, const Brush& brush);
 
 constexpr int kBrushKinds = 5;  // brush kinds 0..4 use slots 4..8
 
-// Entries are atomics: InitKernelTable writes them while kernels on other threads read them. Every
-// write stores a complete pointer, and all writers of one process store the same values.
+// Entries are atomics: InitKernelTable may write them while kernels on other threads read them.
+// Every write stores a complete pointer, and all writers of one process store the same values.
 struct KernelTable {
     std::atomic<CopySpanFn> copySpan;                  // slot 1
     std::atomic<BlendSourceAlphaFn> blendSourceAlpha;  // slot 2
@@ -33,11 +33,12 @@ struct KernelTable {
 // call: no user keeps its own copy of an entry.
 extern KernelTable g_kernelTable;
 
-// Detects the processor (masked by QX_CPU_MASK) and writes the CopySpan and FillSpan entries:
-// CopySpan is the non-temporal block copy with kCpuIntegerSse, else the block copy with kCpuMmx,
-// else the plain copy; FillSpan becomes the wide fill with kCpuSse. The blend entry and the pixel
-// kernels outside the table take the best instruction-set tier the features allow (identical
-// results).
+// Detects the processor (masked by QX_CPU_MASK) and writes the CopySpan, FillSpan and blend
+// entries with ChooseKernels' picks (kernel_choice.h): CopySpan is the non-temporal block copy with
+// kCpuIntegerSse, else the block copy with kCpuMmx, else the plain copy; FillSpan becomes the wide
+// fill with kCpuSse. The kernels outside the table take the choice made from the same features
+// (identical results in every tier). Only entries that change are written, so creating a filter
+// while others stream writes nothing.
 void InitKernelTable();
 // The same with an explicit mask over DetectKernelFeatures(), for tests and benchmarks.
 void InitKernelTableWithMask(CpuFeatures mask);

@@ -15,8 +15,8 @@
 #include "kernels/c/kernels_c.h"
 #include "kernels/convert.h"
 #include "kernels/cpu_features.h"
+#include "kernels/kernel_choice.h"
 #include "kernels/kernel_table.h"
-#include "kernels/pixel_dispatch.h"
 #include "kernels/x86/kernels_x86.h"
 #include "ratio_reporter.h"
 
@@ -179,17 +179,17 @@ struct Tier {
     Fn fn;
 };
 
+// The variants of one family in the processor tiers this machine has (C, SSE2, AVX2, AVX512), as
+// the kernel selection picks them; a tier that improves nothing over the one below is left out.
 template <typename Fn>
-std::vector<Tier<Fn>> Tiers(Fn c, Fn sse2, Fn avx2) {
-    std::vector<Tier<Fn>> tiers{{"C", c}, {"SSE2", sse2}};
-    if (DetectAvx2()) tiers.push_back({"AVX2", avx2});
-    return tiers;
-}
-
-template <typename Fn>
-std::vector<Tier<Fn>> Tiers(Fn c, Fn sse2, Fn avx2, Fn avx512) {
-    std::vector<Tier<Fn>> tiers = Tiers(c, sse2, avx2);
-    if (DetectAvx512()) tiers.push_back({"AVX512", avx512});
+std::vector<Tier<Fn>> Tiers(Fn KernelChoice::*member) {
+    const CpuFeatures here = DetectKernelFeatures();
+    std::vector<Tier<Fn>> tiers;
+    for (const KernelTier& tier : kKernelTiers) {
+        if ((tier.features & here) != tier.features) break;
+        const Fn fn = KernelsFor(tier.features).*member;
+        if (tiers.empty() || tiers.back().fn != fn) tiers.push_back({tier.name, fn});
+    }
     return tiers;
 }
 
@@ -202,9 +202,7 @@ void RegisterConversions() {
         const BYTE* yuy2End = yuy2->get() + size_t(yuy2Stride) * f.height;
 
         const std::string toRgb = "Yuy2ToRgb32/" + frame + "/";
-        for (const auto& t :
-             Tiers<Yuy2ToRgb32RowsFn>(Yuy2ToRgb32Rows_C, Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows_AVX2,
-                                      Yuy2ToRgb32Rows_AVX512)) {
+        for (const auto& t : Tiers(&KernelChoice::yuy2ToRgb32Rows)) {
             Add(
                 toRgb + t.name, size_t(yuy2Stride) * f.height,
                 [=, fn = t.fn] {
@@ -216,9 +214,7 @@ void RegisterConversions() {
 #endif
         }
         const std::string toYuy2 = "Rgb32ToYuy2/" + frame + "/";
-        for (const auto& t :
-             Tiers<Rgb32ToYuy2RowsFn>(Rgb32ToYuy2Rows_C, Rgb32ToYuy2Rows_SSE2, Rgb32ToYuy2Rows_AVX2,
-                                      Rgb32ToYuy2Rows_AVX512)) {
+        for (const auto& t : Tiers(&KernelChoice::rgb32ToYuy2Rows)) {
             Add(
                 toYuy2 + t.name, size_t(bgraStride) * f.height,
                 [=, fn = t.fn] {
@@ -247,24 +243,21 @@ void RegisterBlends() {
     auto* dst = new Buffer(bytes);
     const std::string frame = f.name;
     const std::string key = "ColorKeyCopy/" + frame + "/";
-    for (const auto& t :
-         Tiers<ColorKeyCopyFn>(ColorKeyCopy_C, ColorKeyCopy_SSE2, ColorKeyCopy_AVX2)) {
+    for (const auto& t : Tiers(&KernelChoice::colorKeyCopy)) {
         Add(
             key + t.name, bytes,
             [=, fn = t.fn] { fn(src->get(), dst->get(), 0, 0, f.width, f.height, 0x00FF00FF); },
             t.fn == ColorKeyCopy_C ? "" : key + "C");
     }
     const std::string constant = "BlendConstantAlpha/" + frame + "/";
-    for (const auto& t : Tiers<BlendConstantAlphaFn>(BlendConstantAlpha_C, BlendConstantAlpha_SSE2,
-                                                     BlendConstantAlpha_AVX2)) {
+    for (const auto& t : Tiers(&KernelChoice::blendConstantAlpha)) {
         Add(
             constant + t.name, bytes,
             [=, fn = t.fn] { fn(src->get(), dst->get(), f.width, f.height, 160); },
             t.fn == BlendConstantAlpha_C ? "" : constant + "C");
     }
     const std::string source = "BlendSourceAlpha/" + frame + "/";
-    for (const auto& t : Tiers<BlendSourceAlphaFn>(BlendSourceAlpha_C, BlendSourceAlpha_SSE2,
-                                                   BlendSourceAlpha_AVX2)) {
+    for (const auto& t : Tiers(&KernelChoice::blendSourceAlpha)) {
         Add(
             source + t.name, bytes,
             [=, fn = t.fn] { fn(src->get(), dst->get(), f.width, f.height); },

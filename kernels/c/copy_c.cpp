@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -37,4 +38,14 @@ void CopyRowFast_C(void* dst, const void* src, DWORD n) {
     const BYTE* s = static_cast<const BYTE*>(src);
     for (DWORD i = 0; i < n / 4; ++i, d += 4, s += 4) std::memcpy(d, s, 4);
     for (DWORD i = 0; i < n % 4; ++i) d[i] = s[i];
+}
+
+void CopyRows_C(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride) {
+    if (rows <= 0) return;
+    const ptrdiff_t srcBytes = srcStride < 0 ? -ptrdiff_t{srcStride} : srcStride;
+    const ptrdiff_t dstBytes = dstStride < 0 ? -ptrdiff_t{dstStride} : dstStride;
+    const DWORD n = static_cast<DWORD>(srcBytes < dstBytes ? srcBytes : dstBytes);
+    BYTE* d = static_cast<BYTE*>(dst);
+    const BYTE* s = static_cast<const BYTE*>(src);
+    for (LONG row = 0; row < rows; ++row, d += dstStride, s += srcStride) CopyRowFast_C(d, s, n);
 }

@@ -15,6 +15,8 @@ void* CopySpan_C(void* dst, const void* src, DWORD n);
 void FillSpan_C(void* dst, DWORD value, DWORD n);
 // The output stage's plain row copy: n/4 words, then n mod 4 bytes.
 void CopyRowFast_C(void* dst, const void* src, DWORD n);
+// CopyRowFast_C over `rows` rows (none for rows <= 0), min(|srcStride|, |dstStride|) bytes each.
+void CopyRows_C(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride);
 
 // --- colour conversions (row pieces, then whole calls) ---
 // Converts pixels [first, pixels) of one YUY2 row of `pixels` pixels (even) into BGRA. The row end

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 
-#include "kernels/cpu_features.h"
 #include "platform/win32/types.h"
 
 // The block copy: spans from 71 bytes (64 + 7) on move 64-byte blocks after aligning the
@@ -26,10 +25,17 @@ void CopyCached_AVX2(void* dst, const void* src, size_t n);
 void CopyStreamed_AVX2(void* dst, const void* src, size_t n);
 // The wide fill: 64-byte blocks as four 16-byte stores. Any destination alignment works.
 void FillSpan_SSE2(void* dst, DWORD value, DWORD n);
-// The output stage's row copy with the methods `features` allow: with kCpuSse or kCpuMmx and
-// n >= 64 the block copy (32-byte registers with kCpuAvx2), non-temporal from StreamThreshold() on
-// when kCpuSse is present; else the plain word copy. Same bytes every way.
-void CopyRowFastWith(CpuFeatures features, void* dst, const void* src, DWORD n);
+// The output stage's row copies (CopyRowFast, CopyRows): rows of at least 64 bytes by the block
+// copies above (ordinary stores), or, in the Stream variants, calls of StreamThreshold() bytes or
+// more with non-temporal stores and one fence. Shorter rows take the plain word copy.
+void CopyRowFast_SSE2(void* dst, const void* src, DWORD n);
+void CopyRowFastStream_SSE2(void* dst, const void* src, DWORD n);
+void CopyRowFast_AVX2(void* dst, const void* src, DWORD n);
+void CopyRowFastStream_AVX2(void* dst, const void* src, DWORD n);
+void CopyRows_SSE2(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride);
+void CopyRowsStream_SSE2(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride);
+void CopyRows_AVX2(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride);
+void CopyRowsStream_AVX2(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride);
 
 void Yuy2ToRgb32Rows_SSE2(const void* src, void* dst, const void* srcEnd, LONG srcStride,
                           LONG dstStride, LONG rowBytes);

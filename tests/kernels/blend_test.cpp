@@ -11,15 +11,11 @@
 #include "kernels/c/kernels_c.h"
 #include "kernels/fill.h"
 #include "kernels/kernel_table.h"
-#include "kernels/x86/kernels_x86.h"
 
 namespace {
 
 using kernel_test::GuardedBuffer;
 using kernel_test::PageEndBuffer;
-using ColorKeyFn = void (*)(const void*, void*, LONG, LONG, LONG, LONG, DWORD);
-using ConstantFn = void (*)(const void*, void*, LONG, LONG, LONG);
-using SourceFn = void (*)(const void*, void*, LONG, LONG);
 
 constexpr DWORD kKey = 0x00FF00FF;
 
@@ -57,8 +53,7 @@ std::vector<LONG> PixelCounts() {
 }
 
 TEST(ColorKeyCopy, VariantsMatchTheScalarTwin) {
-    const auto variants =
-        kernel_test::VectorVariants<ColorKeyFn>(ColorKeyCopy_SSE2, ColorKeyCopy_AVX2);
+    const auto variants = kernel_test::VectorVariants(&KernelChoice::colorKeyCopy);
     std::mt19937 rng(20);
     for (LONG width = 2; width <= 80; width += 2) {
         for (LONG skip : {0, 8, 12}) {
@@ -91,8 +86,7 @@ TEST(ColorKeyCopy, KeyComparesAllFourBytes) {
 }
 
 TEST(BlendConstantAlpha, VariantsMatchTheScalarTwin) {
-    const auto variants =
-        kernel_test::VectorVariants<ConstantFn>(BlendConstantAlpha_SSE2, BlendConstantAlpha_AVX2);
+    const auto variants = kernel_test::VectorVariants(&KernelChoice::blendConstantAlpha);
     std::mt19937 rng(21);
     for (LONG pixels : PixelCounts()) {
         // The documented weights 0..256, and weights beyond (16-bit lanes, matched by the twin).
@@ -115,8 +109,7 @@ TEST(BlendConstantAlpha, VariantsMatchTheScalarTwin) {
 }
 
 TEST(BlendSourceAlpha, VariantsMatchTheScalarTwin) {
-    const auto variants =
-        kernel_test::VectorVariants<SourceFn>(BlendSourceAlpha_SSE2, BlendSourceAlpha_AVX2);
+    const auto variants = kernel_test::VectorVariants(&KernelChoice::blendSourceAlpha);
     std::mt19937 rng(22);
     for (LONG pixels : PixelCounts()) {
         PageEndBuffer src(size_t(4) * pixels);

@@ -2,6 +2,7 @@
 // numbers that pin the fixed-point arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -10,14 +11,11 @@
 #include "kernels/c/kernels_c.h"
 #include "kernels/convert.h"
 #include "kernels/kernel_table.h"
-#include "kernels/x86/kernels_x86.h"
 
 namespace {
 
 using kernel_test::GuardedBuffer;
 using kernel_test::PageEndBuffer;
-using Yuy2ToRgb32Fn = void (*)(const void*, void*, const void*, LONG, LONG, LONG);
-using Rgb32ToYuy2Fn = void (*)(const void*, void*, LONG, LONG, LONG, LONG);
 
 std::vector<LONG> ConversionWidths() {
     std::vector<LONG> widths;
@@ -40,8 +38,7 @@ struct RowLayout {
 constexpr RowLayout kLayouts[] = {{1, 0, 0}, {3, 0, 0}, {3, 12, 8}, {2, 4, 36}};
 
 TEST(Yuy2ToRgb32Rows, VariantsMatchTheScalarTwin) {
-    const auto variants = kernel_test::VectorVariants<Yuy2ToRgb32Fn>(
-        Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows_AVX2, Yuy2ToRgb32Rows_AVX512);
+    const auto variants = kernel_test::VectorVariants(&KernelChoice::yuy2ToRgb32Rows);
     std::mt19937 rng(10);
     for (LONG width : ConversionWidths()) {
         for (const RowLayout& layout : kLayouts) {
@@ -79,8 +76,7 @@ TEST(Yuy2ToRgb32Rows, VariantsMatchTheScalarTwin) {
 // Cb_k + Cb_k+1 = k and (k + shift) mod 512: over all shifts, every pair of sums 0..510. Even
 // pixels see every pair of even differences. Y is one value per row, all 256 of them.
 TEST(Yuy2ToRgb32Rows, VariantsMatchTheScalarTwinForEveryLumaAndChroma) {
-    const auto variants = kernel_test::VectorVariants<Yuy2ToRgb32Fn>(
-        Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows_AVX2, Yuy2ToRgb32Rows_AVX512);
+    const auto variants = kernel_test::VectorVariants(&KernelChoice::yuy2ToRgb32Rows);
     constexpr int kPairs = 512;
     constexpr LONG kRowBytes = 4 * kPairs;
     constexpr int kRows = 512;  // one per shift
@@ -106,7 +102,10 @@ TEST(Yuy2ToRgb32Rows, VariantsMatchTheScalarTwinForEveryLumaAndChroma) {
 
 TEST(Yuy2ToRgb32Rows, EndThatIsNoWholeNumberOfStridesConvertsNothing) {
     BYTE src[64] = {};
-    for (const auto& fn : {Yuy2ToRgb32Rows_C, Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows}) {
+    auto variants = kernel_test::Variants(&KernelChoice::yuy2ToRgb32Rows);
+    variants.push_back({"dispatched", Yuy2ToRgb32Rows});
+    for (const auto& [name, fn] : variants) {
+        SCOPED_TRACE(name);
         GuardedBuffer dst(64, 0), untouched(64, 0);
         fn(src, dst.data(), src, 16, 32, 16);        // src == srcEnd
         fn(src, dst.data(), src + 24, 16, 32, 16);   // 1.5 strides: the walk would never end
@@ -143,8 +142,11 @@ TEST(Yuy2ToRgb32Rows, StudioRangeEndsAndRowEndChroma) {
     // last pair alone: dR = 144, R = 115.
     const BYTE row[16] = {16, 128, 16, 128, 16, 128, 16, 128, 16, 128, 16, 128, 16, 128, 16, 200};
     const int expectedR[8] = {0, 0, 0, 0, 0, 57, 115, 115};
-    for (const Yuy2ToRgb32Fn fn : {Yuy2ToRgb32Rows_C, Yuy2ToRgb32Rows_SSE2, Yuy2ToRgb32Rows}) {
-        Yuy2ToRgb32Rows(row, out.data(), row + 16, 16, 32, 16);
+    auto variants = kernel_test::Variants(&KernelChoice::yuy2ToRgb32Rows);
+    variants.push_back({"dispatched", Yuy2ToRgb32Rows});
+    for (const auto& [name, fn] : variants) {
+        SCOPED_TRACE(name);
+        std::fill(out.begin(), out.end(), BYTE{0xEE});
         fn(row, out.data(), row + 16, 16, 32, 16);
         for (int p = 0; p < 8; ++p) {
             EXPECT_EQ(PixelAt(out, p).r, expectedR[p]) << "pixel " << p;
@@ -154,8 +156,7 @@ TEST(Yuy2ToRgb32Rows, StudioRangeEndsAndRowEndChroma) {
 }
 
 TEST(Rgb32ToYuy2Rows, VariantsMatchTheScalarTwin) {
-    const auto variants = kernel_test::VectorVariants<Rgb32ToYuy2Fn>(
-        Rgb32ToYuy2Rows_SSE2, Rgb32ToYuy2Rows_AVX2, Rgb32ToYuy2Rows_AVX512);
+    const auto variants = kernel_test::VectorVariants(&KernelChoice::rgb32ToYuy2Rows);
     std::mt19937 rng(11);
     for (LONG width : ConversionWidths()) {
         for (const RowLayout& layout : kLayouts) {

@@ -27,12 +27,7 @@ std::vector<size_t> CopyLengths() {
 }
 
 TEST(CopySpan, EveryVariantCopiesExactlyTheSpan) {
-    std::vector<kernel_test::Variant<CopySpanFn>> variants = {
-        {"plain", CopySpan_C}, {"block", CopySpan_SSE2}, {"stream", CopySpanStream_SSE2}};
-    if (DetectAvx2()) {
-        variants.push_back({"block AVX2", CopySpan_AVX2});
-        variants.push_back({"stream AVX2", CopySpanStream_AVX2});
-    }
+    const auto variants = kernel_test::Variants(&KernelChoice::copySpan);
     std::mt19937 rng(1);
     for (size_t n : CopyLengths()) {
         for (size_t srcSlack : {0, 1, 7}) {  // slack 0: the span ends at an inaccessible page
@@ -80,8 +75,7 @@ TEST(CopySpan, StreamedBlocksCopyExactlyTheSpan) {
 }
 
 TEST(FillSpan, EveryVariantWritesWholeWordsOnly) {
-    const kernel_test::Variant<FillSpanFn> variants[] = {{"block", FillSpan_C},
-                                                         {"wide", FillSpan_SSE2}};
+    const auto variants = kernel_test::Variants(&KernelChoice::fillSpan);
     const DWORD value = 0x80108010;
     for (size_t n : CopyLengths()) {
         for (size_t dstOffset : {0, 4, 16, 1, 6}) {  // aligned as the table's users give, and not
@@ -99,10 +93,9 @@ TEST(FillSpan, EveryVariantWritesWholeWordsOnly) {
     }
 }
 
-TEST(CopyRowFast, EveryMethodCopiesTheSameBytes) {
-    // Features pick the method; alignments decide whether the block paths apply at all.
-    std::vector<CpuFeatures> methods = {0, kCpuMmx, kCpuMmx | kCpuSse, kCpuSse};
-    if (DetectAvx2()) methods.insert(methods.end(), {kCpuMmx | kCpuAvx2, kCpuSse | kCpuAvx2});
+TEST(CopyRowFast, EveryVariantCopiesTheSameBytes) {
+    auto variants = kernel_test::Variants(&KernelChoice::copyRowFast);
+    variants.push_back({"dispatched", CopyRowFast});
     std::mt19937 rng(2);
     for (size_t n : CopyLengths()) {
         for (size_t srcOffset : {0, 8, 4}) {
@@ -111,19 +104,22 @@ TEST(CopyRowFast, EveryMethodCopiesTheSameBytes) {
             for (size_t dstOffset : {0, 8, 4}) {
                 GuardedBuffer expected(n, dstOffset);
                 std::memcpy(expected.data(), src.data(), n);
-                for (CpuFeatures features : methods) {
+                for (const auto& v : variants) {
                     GuardedBuffer dst(n, dstOffset);
-                    CopyRowFastWith(features, dst.data(), src.data(), static_cast<DWORD>(n));
+                    v.fn(dst.data(), src.data(), static_cast<DWORD>(n));
                     ASSERT_EQ(dst.whole(), expected.whole())
-                        << "features " << features << " n=" << n << " src+" << srcOffset << " dst+"
-                        << dstOffset;
+                        << v.name << " n=" << n << " src+" << srcOffset << " dst+" << dstOffset;
                 }
-                GuardedBuffer plain(n, dstOffset);
-                CopyRowFast_C(plain.data(), src.data(), static_cast<DWORD>(n));
-                ASSERT_EQ(plain.whole(), expected.whole());
             }
         }
     }
+}
+
+// Every CopyRows variant, and the call through the live choice.
+std::vector<kernel_test::Variant<CopyRowsFn>> CopyRowsVariants() {
+    auto variants = kernel_test::Variants(&KernelChoice::copyRows);
+    variants.push_back({"dispatched", CopyRows});
+    return variants;
 }
 
 TEST(CopyRows, CopiesTheShorterRowAndKeepsTheRestOfWiderRows) {
@@ -148,20 +144,25 @@ TEST(CopyRows, CopiesTheShorterRowAndKeepsTheRestOfWiderRows) {
     };
     for (const auto& c : cases) {
         const LONG stride = c.dstStride < 0 ? -c.dstStride : c.dstStride;
-        std::vector<BYTE> dst(kRows * stride, 0xEE), expected(dst);
-        BYTE* first = c.dstStride < 0 ? dst.data() + (kRows - 1) * stride : dst.data();
-        BYTE* expectedFirst = expected.data() + (first - dst.data());
+        std::vector<BYTE> expected(kRows * stride, 0xEE);
+        BYTE* expectedFirst =
+            c.dstStride < 0 ? expected.data() + (kRows - 1) * stride : expected.data();
         const BYTE* srcFirst =
             c.srcStride < 0 ? src.data() + (kRows - 1) * -c.srcStride : src.data();
         for (LONG row = 0; row < c.rows; ++row) {
             std::memcpy(expectedFirst + row * c.dstStride, srcFirst + row * c.srcStride, c.copied);
         }
-        CopyRows(c.rows, first, c.dstStride, srcFirst, c.srcStride);
-        EXPECT_EQ(dst, expected) << c.what;
+        for (const auto& v : CopyRowsVariants()) {
+            std::vector<BYTE> dst(kRows * stride, 0xEE);
+            BYTE* first = c.dstStride < 0 ? dst.data() + (kRows - 1) * stride : dst.data();
+            v.fn(c.rows, first, c.dstStride, srcFirst, c.srcStride);
+            EXPECT_EQ(dst, expected) << c.what << " " << v.name;
+        }
     }
 }
 
-// Frames above the streaming size take the non-temporal path, row by row or as one span.
+// Frames above the streaming size take the non-temporal path in the streaming variants, row by row
+// or as one span.
 TEST(CopyRows, LargeFramesCopyTheSameBytes) {
     constexpr LONG kRowBytes = 3840 + 6;
     // At least 1080 rows, and enough that the whole frame reaches the streaming size.
@@ -176,8 +177,11 @@ TEST(CopyRows, LargeFramesCopyTheSameBytes) {
             std::memcpy(&expected[size_t(row) * dstStride], &src[size_t(row) * kRowBytes],
                         kRowBytes);
         }
-        CopyRows(rows, dst.data(), dstStride, src.data(), kRowBytes);
-        EXPECT_TRUE(dst == expected) << "dst stride " << dstStride;
+        for (const auto& v : CopyRowsVariants()) {
+            std::fill(dst.begin(), dst.end(), BYTE{0xEE});
+            v.fn(rows, dst.data(), dstStride, src.data(), kRowBytes);
+            EXPECT_TRUE(dst == expected) << "dst stride " << dstStride << " " << v.name;
+        }
     }
 }
 

@@ -1,17 +1,20 @@
-// CPU feature bits, the KernelTable's contents and selection rule, the tier mask and AlignedAlloc.
+// CPU feature bits, the KernelTable's contents and selection rule, the one kernel choice behind it
+// and the tier mask, and AlignedAlloc.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "kernels/aligned_alloc.h"
 #include "kernels/brush.h"
 #include "kernels/c/kernels_c.h"
+#include "kernels/convert.h"
 #include "kernels/cpu_features.h"
+#include "kernels/kernel_choice.h"
 #include "kernels/kernel_table.h"
-#include "kernels/pixel_dispatch.h"
 #include "kernels/x86/kernels_x86.h"
 
 namespace {
@@ -78,16 +81,6 @@ TEST(CpuFeatures, BitsFollowTheDetectionRules) {
     for (const auto& c : cases) {
         EXPECT_EQ(CpuFeaturesFromCpuid(c.answers), c.expected) << c.what;
     }
-}
-
-TEST(CpuFeatures, ModuleRuleReadsExtendedBitsForEveryVendor) {
-    // No leaf or vendor checks; never 0x20 or 0x40; 0x01 and 0x04 as in the table's rule.
-    const CpuidAnswers intel =
-        Answers("GenuineIntel", kTsc | kMmx, 0, k3DNow | k3DNowExt | kMmxExt);
-    EXPECT_EQ(ModuleCpuFeaturesFromCpuid(intel), 0x13u);
-    const CpuidAnswers sse = Answers("GenuineIntel", kMmx | kSse | kSse2, 0, 0);
-    EXPECT_EQ(ModuleCpuFeaturesFromCpuid(sse), 0x0Fu);
-    EXPECT_EQ(ModuleCpuFeaturesFromCpuid(sse) & 0x05, CpuFeaturesFromCpuid(sse) & 0x05);
 }
 
 TEST(CpuFeatures, ThisProcessorHasTheX86_64Baseline) {
@@ -179,19 +172,78 @@ TEST_F(KernelTableTest, ConversionTierFollowsTheMask) {
     for (const auto& c : cases) {
         setenv("QX_CPU_MASK", c.mask, 1);
         InitKernelTable();
-        EXPECT_EQ(Pick(g_pixelDispatch.yuy2ToRgb32Rows), c.toRgb) << c.mask;
-        EXPECT_EQ(Pick(g_pixelDispatch.rgb32ToYuy2Rows), c.toYuy2) << c.mask;
+        EXPECT_EQ(ChosenKernels().yuy2ToRgb32Rows, c.toRgb) << c.mask;
+        EXPECT_EQ(ChosenKernels().rgb32ToYuy2Rows, c.toYuy2) << c.mask;
     }
 }
 
-TEST_F(KernelTableTest, AlignedAllocFollowsTheInstalledFill) {
-    for (const CpuFeatures mask : {CpuFeatures{0}, kCpuSse}) {
+// The output row copies follow the same masked features: with kCpuSse they stream (their
+// streaming variants), with kCpuMmx alone they use cached blocks, with neither the word copy.
+TEST_F(KernelTableTest, RowCopyMethodFollowsTheMask) {
+    const bool avx2 = DetectAvx2();
+    const struct {
+        CpuFeatures mask;
+        CopyRowFastFn row;
+        CopyRowsFn rows;
+    } cases[] = {
+        {0x00, CopyRowFast_C, CopyRows_C},
+        {0x03, CopyRowFast_SSE2, CopyRows_SSE2},  // integer SSE alone does not stream rows
+        {0x04, CopyRowFastStream_SSE2, CopyRowsStream_SSE2},
+        {0x0F, CopyRowFastStream_SSE2, CopyRowsStream_SSE2},
+        {0x101, avx2 ? CopyRowFast_AVX2 : CopyRowFast_SSE2, avx2 ? CopyRows_AVX2 : CopyRows_SSE2},
+        {0x10F, avx2 ? CopyRowFastStream_AVX2 : CopyRowFastStream_SSE2,
+         avx2 ? CopyRowsStream_AVX2 : CopyRowsStream_SSE2},
+    };
+    for (const auto& c : cases) {
+        InitKernelTableWithMask(c.mask);
+        EXPECT_EQ(ChosenKernels().copyRowFast, c.row) << std::hex << c.mask;
+        EXPECT_EQ(ChosenKernels().copyRows, c.rows) << std::hex << c.mask;
+    }
+}
+
+// For every mask the table and the kernels outside it hold one and the same choice, and a repeated
+// call (a second filter) changes nothing.
+TEST_F(KernelTableTest, OneChoiceReachesEveryKernel) {
+    for (unsigned subset = 0; subset < (1u << kKernelFeatureCount); ++subset) {
+        CpuFeatures mask = 0;
+        for (int i = 0; i < kKernelFeatureCount; ++i) {
+            if (subset & (1u << i)) mask |= kKernelFeatureBits[i].bit;
+        }
         InitKernelTableWithMask(mask);
-        const uintptr_t alignment = mask == kCpuSse ? 16 : 8;
+        const KernelChoice& expected = KernelsFor(DetectKernelFeatures() & mask);
+        for (int again = 0; again < 2; ++again) {
+            ASSERT_EQ(&ChosenKernels(), &expected) << std::hex << mask;
+            EXPECT_EQ(CopySpanEntry(), expected.copySpan) << std::hex << mask;
+            EXPECT_EQ(FillSpanEntry(), expected.fillSpan) << std::hex << mask;
+            EXPECT_EQ(BlendSourceAlphaEntry(), expected.blendSourceAlpha) << std::hex << mask;
+            InitKernelTableWithMask(mask);
+        }
+    }
+}
+
+// Each named tier has every bit of the one below it, and the scalar tier picks the scalar twins.
+TEST(KernelChoice, TiersRiseFromTheScalarTwins) {
+    for (size_t i = 1; i < std::size(kKernelTiers); ++i) {
+        const CpuFeatures below = kKernelTiers[i - 1].features, tier = kKernelTiers[i].features;
+        EXPECT_EQ(tier & below, below) << kKernelTiers[i].name;
+        EXPECT_NE(tier, below) << kKernelTiers[i].name;
+    }
+    const KernelChoice& scalar = KernelsFor(kKernelTiers[0].features);
+    EXPECT_EQ(scalar.copySpan, &CopySpan_C);
+    EXPECT_EQ(scalar.yuy2ToRgb32Rows, &Yuy2ToRgb32Rows_C);
+    EXPECT_EQ(scalar.copyRows, &CopyRows_C);
+    // Bits outside the kernel feature bits pick nothing.
+    EXPECT_EQ(&KernelsFor(kCpu3DNow | kCpu3DNowExt | kCpuTsc), &scalar);
+}
+
+// One alignment for every tier: a whole register of the widest (AVX-512).
+TEST_F(KernelTableTest, AlignedAllocIsAlwaysAlignedTo64Bytes) {
+    for (const KernelTier& tier : kKernelTiers) {
+        InitKernelTableWithMask(tier.features);
         for (size_t bytes : {size_t{0}, size_t{1}, size_t{7}, size_t{24}, size_t{1} << 20}) {
             void* p = AlignedAlloc(bytes);
             ASSERT_NE(p, nullptr);
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u) << bytes;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u) << tier.name << " " << bytes;
             std::memset(p, 0x5A, bytes);  // the whole request is usable
             AlignedFree(p);
         }

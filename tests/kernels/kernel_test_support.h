@@ -1,6 +1,6 @@
 // Helpers of the kernel tests: buffers that end at a page boundary (an over-read faults), guard
-// bands around destinations (a write outside shows), random bytes, and the variants this processor
-// runs.
+// bands around destinations (a write outside shows), random bytes, and every variant the kernel
+// selection picks on this processor.
 #pragma once
 
 #include <sys/mman.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kernels/cpu_features.h"
+#include "kernels/kernel_choice.h"
 #include "platform/win32/types.h"
 
 namespace kernel_test {
@@ -77,26 +78,46 @@ struct Variant {
     Fn fn;
 };
 
-// The SSE2 variant always, the AVX2 variant where this processor runs it.
+// Every variant of one kernel family that the selection picks for some mask of this processor's
+// features, each once, named by the first feature set that picks it ("SSE2+AVX2"; "C" for none).
+// Iterating every subset of the feature bits reaches the variants of masked configurations too
+// (QX_CPU_MASK=0x101 picks the cached AVX2 copy, which no processor tier does). Tiers this
+// processor lacks are said once on stdout.
 template <typename Fn>
-std::vector<Variant<Fn>> VectorVariants(Fn sse2, Fn avx2) {
-    std::vector<Variant<Fn>> variants{{"SSE2", sse2}};
-    if (DetectAvx2()) variants.push_back({"AVX2", avx2});
+std::vector<Variant<Fn>> Variants(Fn KernelChoice::*member) {
+    const CpuFeatures here = DetectKernelFeatures();
+    static const bool noted = [here] {
+        for (const KernelFeatureBit& b : kKernelFeatureBits) {
+            if (!(here & b.bit)) std::printf("note: %s variants not tested: not here\n", b.name);
+        }
+        return true;
+    }();
+    (void)noted;
+    std::vector<Variant<Fn>> variants;
+    for (unsigned subset = 0; subset < (1u << kKernelFeatureCount); ++subset) {
+        CpuFeatures features = 0;
+        std::string name;
+        for (int i = 0; i < kKernelFeatureCount; ++i) {
+            if (!(subset & (1u << i)) || !(here & kKernelFeatureBits[i].bit)) continue;
+            features |= kKernelFeatureBits[i].bit;
+            if (!name.empty()) name += '+';
+            name += kKernelFeatureBits[i].name;
+        }
+        const Fn fn = KernelsFor(features).*member;
+        bool seen = false;
+        for (const auto& v : variants) seen = seen || v.fn == fn;
+        if (!seen) variants.push_back({name.empty() ? "C" : name, fn});
+    }
     return variants;
 }
 
-// The same plus the AVX512 variant where this processor runs it; where it does not, the test says
-// so once on stdout (the tier is then never selected either).
+// The same without the scalar twin (the variant picked without features): what a differential
+// test compares with the twin.
 template <typename Fn>
-std::vector<Variant<Fn>> VectorVariants(Fn sse2, Fn avx2, Fn avx512) {
-    std::vector<Variant<Fn>> variants = VectorVariants(sse2, avx2);
-    if (DetectAvx512()) {
-        variants.push_back({"AVX512", avx512});
-    } else {
-        static const bool noted =
-            (std::printf("note: AVX512 variants skipped: not supported here\n"), true);
-        (void)noted;
-    }
+std::vector<Variant<Fn>> VectorVariants(Fn KernelChoice::*member) {
+    std::vector<Variant<Fn>> variants = Variants(member);
+    const Fn twin = KernelsFor(0).*member;
+    std::erase_if(variants, [twin](const Variant<Fn>& v) { return v.fn == twin; });
     return variants;
 }
 

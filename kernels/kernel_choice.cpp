@@ -1,0 +1,100 @@
+#include "kernels/kernel_choice.h"
+
+#include <array>
+#include <cstddef>
+
+#include "kernels/x86/kernels_x86.h"
+
+namespace {
+
+// Picks every kernel variant for a feature set: the scalar twins first, then each tier overrides
+// what it improves. The bits are tested one by one, not as a ladder, because a mask may remove any
+// of them (QX_CPU_MASK=0x04 keeps the plain copy but takes the wide fill).
+//
+// How a kernel family registers its tiers:
+//  1. Declare the scalar twin in c/kernels_c.h and each variant in x86/kernels_x86.h.
+//  2. Give KernelChoice a member of the family's function type whose default is the scalar twin.
+//  3. Below, assign the member once in every tier block that has a variant for it (SSE2, AVX2,
+//     AVX-512 ...); a variant that needs several bits tests them together.
+//  4. Call it through ChosenKernels().member. The differential tests reach every variant through
+//     kernel_test::Variants(&KernelChoice::member), the benchmarks through kKernelTiers.
+// Same results in every tier: only the scalar twins define the bytes.
+constexpr KernelChoice ChooseKernels(CpuFeatures f) {
+    KernelChoice k;
+    // MMX: the block copies.
+    if (f & kCpuMmx) {
+        k.copySpan = CopySpan_SSE2;
+        k.copyRowFast = CopyRowFast_SSE2;
+        k.copyRows = CopyRows_SSE2;
+    }
+    // Integer SSE (prefetch and non-temporal stores): CopySpan streams; wins over MMX.
+    if (f & kCpuIntegerSse) k.copySpan = CopySpanStream_SSE2;
+    // SSE: the wide fill; the output row copies use blocks and stream from the streaming size on.
+    if (f & kCpuSse) {
+        k.fillSpan = FillSpan_SSE2;
+        k.copyRowFast = CopyRowFastStream_SSE2;
+        k.copyRows = CopyRowsStream_SSE2;
+    }
+    if (f & kCpuSse2) {
+        k.blendSourceAlpha = BlendSourceAlpha_SSE2;
+        k.yuy2ToRgb32Rows = Yuy2ToRgb32Rows_SSE2;
+        k.rgb32ToYuy2Rows = Rgb32ToYuy2Rows_SSE2;
+        k.colorKeyCopy = ColorKeyCopy_SSE2;
+        k.blendConstantAlpha = BlendConstantAlpha_SSE2;
+    }
+    // AVX2: the copies keep the method the lower bits chose and only widen their registers.
+    if (f & kCpuAvx2) {
+        if (k.copySpan == CopySpan_SSE2) k.copySpan = CopySpan_AVX2;
+        if (k.copySpan == CopySpanStream_SSE2) k.copySpan = CopySpanStream_AVX2;
+        if (k.copyRowFast == CopyRowFast_SSE2) k.copyRowFast = CopyRowFast_AVX2;
+        if (k.copyRowFast == CopyRowFastStream_SSE2) k.copyRowFast = CopyRowFastStream_AVX2;
+        if (k.copyRows == CopyRows_SSE2) k.copyRows = CopyRows_AVX2;
+        if (k.copyRows == CopyRowsStream_SSE2) k.copyRows = CopyRowsStream_AVX2;
+        k.blendSourceAlpha = BlendSourceAlpha_AVX2;
+        k.yuy2ToRgb32Rows = Yuy2ToRgb32Rows_AVX2;
+        k.rgb32ToYuy2Rows = Rgb32ToYuy2Rows_AVX2;
+        k.colorKeyCopy = ColorKeyCopy_AVX2;
+        k.blendConstantAlpha = BlendConstantAlpha_AVX2;
+    }
+    if (f & kCpuAvx512) {
+        k.yuy2ToRgb32Rows = Yuy2ToRgb32Rows_AVX512;
+        k.rgb32ToYuy2Rows = Rgb32ToYuy2Rows_AVX512;
+    }
+    return k;
+}
+
+constexpr size_t kChoiceCount = size_t{1} << kKernelFeatureCount;
+
+// Bit i of an index stands for kKernelFeatureBits[i].
+constexpr CpuFeatures FeaturesOfIndex(size_t index) {
+    CpuFeatures f = 0;
+    for (int i = 0; i < kKernelFeatureCount; ++i) {
+        if (index & (size_t{1} << i)) f |= kKernelFeatureBits[i].bit;
+    }
+    return f;
+}
+
+constexpr size_t IndexOfFeatures(CpuFeatures f) {
+    size_t index = 0;
+    for (int i = 0; i < kKernelFeatureCount; ++i) {
+        if (f & kKernelFeatureBits[i].bit) index |= size_t{1} << i;
+    }
+    return index;
+}
+
+// Every choice, made at compile time: nothing to initialise, nothing ever rewritten, and a
+// published choice stays valid for the life of the process.
+constexpr std::array<KernelChoice, kChoiceCount> MakeAllChoices() {
+    std::array<KernelChoice, kChoiceCount> all{};
+    for (size_t i = 0; i < kChoiceCount; ++i) all[i] = ChooseKernels(FeaturesOfIndex(i));
+    return all;
+}
+constinit const std::array<KernelChoice, kChoiceCount> g_allChoices = MakeAllChoices();
+
+}  // namespace
+
+const KernelChoice& KernelsFor(CpuFeatures features) {
+    return g_allChoices[IndexOfFeatures(features)];
+}
+
+constinit std::atomic<const KernelChoice*> g_chosenKernels{&g_allChoices[0]};
