@@ -15,25 +15,30 @@ namespace {
 //  1. Declare the scalar twin in c/kernels_c.h and each variant in x86/kernels_x86.h.
 //  2. Give KernelChoice a member of the family's function type whose default is the scalar twin.
 //  3. Below, assign the member once in every tier block that has a variant for it (SSE2, AVX2,
-//     AVX-512 ...); a variant that needs several bits tests them together.
+//     AVX-512 ...); a variant that needs several bits tests them together. (Choices are made at
+//     compile time: assign, never compare function addresses, which are not constants in a
+//     shared library.)
 //  4. Call it through ChosenKernels().member. The differential tests reach every variant through
 //     kernel_test::Variants(&KernelChoice::member), the benchmarks through kKernelTiers.
 // Same results in every tier: only the scalar twins define the bytes.
 constexpr KernelChoice ChooseKernels(CpuFeatures f) {
     KernelChoice k;
+    // The copies' AVX2 variants keep the method the lower bits pick and only widen the registers,
+    // so each copy tier below picks its register width from this bit.
+    const bool avx2 = (f & kCpuAvx2) != 0;
     // MMX: the block copies.
     if (f & kCpuMmx) {
-        k.copySpan = CopySpan_SSE2;
-        k.copyRowFast = CopyRowFast_SSE2;
-        k.copyRows = CopyRows_SSE2;
+        k.copySpan = avx2 ? CopySpan_AVX2 : CopySpan_SSE2;
+        k.copyRowFast = avx2 ? CopyRowFast_AVX2 : CopyRowFast_SSE2;
+        k.copyRows = avx2 ? CopyRows_AVX2 : CopyRows_SSE2;
     }
     // Integer SSE (prefetch and non-temporal stores): CopySpan streams; wins over MMX.
-    if (f & kCpuIntegerSse) k.copySpan = CopySpanStream_SSE2;
+    if (f & kCpuIntegerSse) k.copySpan = avx2 ? CopySpanStream_AVX2 : CopySpanStream_SSE2;
     // SSE: the wide fill; the output row copies use blocks and stream from the streaming size on.
     if (f & kCpuSse) {
         k.fillSpan = FillSpan_SSE2;
-        k.copyRowFast = CopyRowFastStream_SSE2;
-        k.copyRows = CopyRowsStream_SSE2;
+        k.copyRowFast = avx2 ? CopyRowFastStream_AVX2 : CopyRowFastStream_SSE2;
+        k.copyRows = avx2 ? CopyRowsStream_AVX2 : CopyRowsStream_SSE2;
     }
     if (f & kCpuSse2) {
         k.blendSourceAlpha = BlendSourceAlpha_SSE2;
@@ -42,14 +47,7 @@ constexpr KernelChoice ChooseKernels(CpuFeatures f) {
         k.colorKeyCopy = ColorKeyCopy_SSE2;
         k.blendConstantAlpha = BlendConstantAlpha_SSE2;
     }
-    // AVX2: the copies keep the method the lower bits chose and only widen their registers.
-    if (f & kCpuAvx2) {
-        if (k.copySpan == CopySpan_SSE2) k.copySpan = CopySpan_AVX2;
-        if (k.copySpan == CopySpanStream_SSE2) k.copySpan = CopySpanStream_AVX2;
-        if (k.copyRowFast == CopyRowFast_SSE2) k.copyRowFast = CopyRowFast_AVX2;
-        if (k.copyRowFast == CopyRowFastStream_SSE2) k.copyRowFast = CopyRowFastStream_AVX2;
-        if (k.copyRows == CopyRows_SSE2) k.copyRows = CopyRows_AVX2;
-        if (k.copyRows == CopyRowsStream_SSE2) k.copyRows = CopyRowsStream_AVX2;
+    if (avx2) {
         k.blendSourceAlpha = BlendSourceAlpha_AVX2;
         k.yuy2ToRgb32Rows = Yuy2ToRgb32Rows_AVX2;
         k.rgb32ToYuy2Rows = Rgb32ToYuy2Rows_AVX2;
