@@ -1,12 +1,15 @@
 // In-stream format change on the output side: GetOutputSample, the one way Transform obtains its
 // output sample, and ChangeOutputSize, which renegotiates the output picture size downstream
 // before the sample is filled. Both run on the streaming thread inside Receive (m_csReceive and
-// m_csFrame held).
+// m_csFrame held). They call into the downstream filter with those locks held (its allocator,
+// its pin's QueryAccept and ReceiveConnection, its class id), since the size must not change under
+// a frame; docs/ARCHITECTURE.md lists these calls and what a downstream filter must not do in them.
 #include <cstring>
 
 #include "filter/frame_transform_filter.h"
 #include "filter/graph_utilities.h"
 #include "filter/video_format.h"
+#include "platform/com/com_ptr.h"
 #include "platform/dshow/uuids.h"
 
 void CFrameTransformFilter::AdoptDownstreamType(const AM_MEDIA_TYPE* pmt) {
@@ -22,19 +25,19 @@ HRESULT CFrameTransformFilter::GetOutputSample(int width, int height, IMediaSamp
     *ppOut = nullptr;
     HRESULT hr = ChangeOutputSize(width, height);
     if (FAILED(hr)) return hr;
-    hr = m_pOutput->GetDeliveryBuffer(ppOut, nullptr, nullptr, 0);
+    ComPtr<IMediaSample> sample;
+    hr = m_pOutput->GetDeliveryBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0);
     if (FAILED(hr)) return hr;
+    if (!sample) return E_POINTER;
 
     AM_MEDIA_TYPE* requested = nullptr;
-    if (SUCCEEDED((*ppOut)->GetMediaType(&requested)) && requested != nullptr) {
+    if (SUCCEEDED(sample->GetMediaType(&requested)) && requested != nullptr) {
         AdoptDownstreamType(requested);
         DeleteMediaType(requested);
     }
-    (*ppOut)->SetDiscontinuity(FALSE);
-    (*ppOut)->SetSyncPoint(TRUE);
-    if (GetPinFilterClassId(m_pOutput->GetConnected()) == CLSID_OverlayMixer) {
-        (*ppOut)->SetDiscontinuity(TRUE);
-    }
+    sample->SetDiscontinuity(m_plan.everySampleDiscontinuous ? TRUE : FALSE);
+    sample->SetSyncPoint(TRUE);
+    *ppOut = sample.Detach();
     return S_OK;
 }
 
@@ -78,8 +81,10 @@ HRESULT CFrameTransformFilter::ChangeOutputSize(int width, int height) {
     }
 
     // The downstream pin now carries the new type; its next buffer tells the row length.
-    IMediaSample* sample = nullptr;
-    if (FAILED(m_pOutput->GetDeliveryBuffer(&sample, nullptr, nullptr, 0)) || sample == nullptr) {
+    ComPtr<IMediaSample> sample;
+    if (FAILED(
+            m_pOutput->GetDeliveryBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0)) ||
+        !sample) {
         return fail();
     }
     AM_MEDIA_TYPE* requested = nullptr;
@@ -103,6 +108,5 @@ HRESULT CFrameTransformFilter::ChangeOutputSize(int width, int height) {
     m_connectedOutputGeometry = m_outputGeometry;
     NotifyEvent(EC_VIDEO_SIZE_CHANGED, MAKELONG(m_outputGeometry.width, m_outputGeometry.height),
                 0);
-    sample->Release();
     return S_OK;
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "filter/frame_plan.h"
 #include "filter/frame_transform_pins.h"
 #include "filter/video_geometry.h"
 #include "platform/com/critical_section.h"
@@ -51,8 +52,14 @@ class CFrameTransformFilter : public CTransformFilter {
     // AdjustOutputGeometry. E_UNEXPECTED while the input is unconnected.
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
     // May override (call this first). Input: records m_inputGeometry and m_outputGeometry.
-    // Output: marks the output geometry connected when the type carries exactly it.
+    // Output: marks the output geometry connected when the type carries exactly it. Both: the
+    // frame plan's half for that pin.
     HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) override;
+    // May override (call these). Output: the frame plan learns whether the downstream filter is
+    // an Overlay Mixer (asked of it here, once, not per frame), and forgets it when the output
+    // connection breaks.
+    HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* pReceivePin) override;
+    HRESULT BreakConnect(PIN_DIRECTION direction) override;
     // A type proposed to the connected output pin: its height must be the output's height.
     HRESULT CheckOutputReconnect(const CMediaType* pmt);
 
@@ -75,7 +82,8 @@ class CFrameTransformFilter : public CTransformFilter {
 
     // For Transform. The output sample to fill (the caller owns its reference), after the output
     // has been renegotiated to width x height if needed; marked as a sync point, and as a
-    // discontinuity when the Overlay Mixer is downstream. E_POINTER for null ppOut.
+    // discontinuity when the Overlay Mixer is downstream. E_POINTER for null ppOut; on failure
+    // *ppOut is null.
     HRESULT GetOutputSample(int width, int height, IMediaSample** ppOut);
     // Renegotiates the output picture size with the downstream pin. S_OK after a change, S_FALSE
     // when nothing had to change, E_FAIL when it failed (the previous size is recorded again, and
@@ -98,10 +106,14 @@ class CFrameTransformFilter : public CTransformFilter {
     // Adopt a type a downstream filter attached to an output buffer, when it is one the output
     // pin can carry (see CFrameTransformOutputPin::CheckMediaType).
     void AdoptDownstreamType(const AM_MEDIA_TYPE* pmt);
+    // The output pin records `type` without the filter's SetMediaType (see RestoreMediaType); the
+    // plan follows it. Caller holds m_csFrame.
+    void PlanOutputType(const AM_MEDIA_TYPE* pmt) { PlanOutput(pmt, &m_plan); }
 
     VideoGeometry m_inputGeometry;            // the input's, before AdjustOutputGeometry
     VideoGeometry m_connectedOutputGeometry;  // what the output connection is known to carry
     int32_t m_cOutputBuffers;
     CCritSec m_csFrame;
     VideoGeometry m_outputGeometry;  // what the output is to carry
+    FramePlan m_plan;                // written and read under m_csFrame
 };

@@ -123,5 +123,7 @@ STDMETHODIMP CFrameTransformOutputPin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {
 }
 
 void CFrameTransformOutputPin::RestoreMediaType(const CMediaType& type) {
+    CAutoLock frameLock(&m_pFrameFilter->m_csFrame);
     CBasePin::SetMediaType(&type);
+    m_pFrameFilter->PlanOutputType(&CurrentMediaType());
 }

@@ -53,32 +53,61 @@ HRESULT CFrameTransformFilter::SetMediaType(PIN_DIRECTION direction, const CMedi
         m_inputGeometry = m_outputGeometry;
         AdjustOutputGeometry(&m_outputGeometry.width, &m_outputGeometry.height,
                              &m_outputGeometry.aspectX, &m_outputGeometry.aspectY);
+        PlanInput(pmt, &m_plan);
     } else {
         VideoGeometry carried;
         GetVideoGeometry(pmt, &carried);
         if (carried == m_outputGeometry) m_connectedOutputGeometry = carried;
+        PlanOutput(pmt, &m_plan);
     }
     return CTransformFilter::SetMediaType(direction, pmt);
+}
+
+HRESULT CFrameTransformFilter::CompleteConnect(PIN_DIRECTION direction, IPin* pReceivePin) {
+    if (direction == PINDIR_OUTPUT) {
+        // A call into the downstream filter, made before m_csFrame is taken.
+        const bool mixer = GetPinFilterClassId(pReceivePin) == CLSID_OverlayMixer;
+        CAutoLock lock(&m_csFrame);
+        m_plan.everySampleDiscontinuous = mixer;
+    }
+    return CTransformFilter::CompleteConnect(direction, pReceivePin);
+}
+
+HRESULT CFrameTransformFilter::BreakConnect(PIN_DIRECTION direction) {
+    if (direction == PINDIR_OUTPUT) {
+        CAutoLock lock(&m_csFrame);
+        m_plan.everySampleDiscontinuous = false;
+    }
+    return CTransformFilter::BreakConnect(direction);
 }
 
 HRESULT CFrameTransformFilter::GetMediaType(int iPosition, CMediaType* pmt) {
     if (pmt == nullptr) return E_POINTER;
     if (!m_pInput->IsConnected()) return E_UNEXPECTED;
 
-    const CMediaType& input = m_pInput->CurrentMediaType();
-    const bool onlyVideoInfo2 =
-        input.formattype == FORMAT_VideoInfo2 ||
+    // Asked of the upstream filters before m_csFrame is taken: calls into other filters.
+    const bool dvdUpstream =
         IsFilterUpstream(static_cast<IBaseFilter*>(this), m_pInput, CLSID_DVDNavigator);
+
+    // The streaming thread replaces the input type (a type attached to a sample) under
+    // m_csFrame: what is needed of it is read under the same lock.
+    GUID inputFormat;
+    VIDEOINFOHEADER rates{};  // rates and frame duration: both layouts share these offsets
+    VideoGeometry g;
+    {
+        CAutoLock lock(&m_csFrame);
+        const CMediaType& input = m_pInput->CurrentMediaType();
+        inputFormat = input.formattype;
+        // The input passed CheckInputType, so its block holds the rates.
+        std::memcpy(&rates, input.pbFormat, offsetof(VIDEOINFOHEADER, bmiHeader));
+        g = m_inputGeometry;
+    }
+    const bool onlyVideoInfo2 = inputFormat == FORMAT_VideoInfo2 || dvdUpstream;
     // 64 bits: the caller chooses iPosition.
     const long long index = onlyVideoInfo2 ? 2LL * iPosition : iPosition;
     if (index < 0) return E_INVALIDARG;
     if (index >= 2) return VFW_S_NO_MORE_ITEMS;
 
-    VideoGeometry g;
-    {
-        CAutoLock lock(&m_csFrame);
-        g = m_inputGeometry;
-    }
     AdjustOutputGeometry(&g.width, &g.height, &g.aspectX, &g.aspectY);
 
     BITMAPINFOHEADER header{};
@@ -86,11 +115,6 @@ HRESULT CFrameTransformFilter::GetMediaType(int iPosition, CMediaType* pmt) {
     header.biPlanes = 1;
     header.biBitCount = 16;
     header.biCompression = kFourCcYuy2;
-
-    // Rates and frame duration come from the input block (both layouts share these offsets; the
-    // input passed CheckInputType, so its block holds them).
-    VIDEOINFOHEADER rates{};
-    std::memcpy(&rates, input.pbFormat, offsetof(VIDEOINFOHEADER, bmiHeader));
 
     pmt->SetType(&MEDIATYPE_Video);
     pmt->SetSubtype(&MEDIASUBTYPE_YUY2);

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "filter/sample_picture.h"
-#include "filter/video_format.h"
 #include "kernels/convert.h"
 #include "overlay/overlay_filter.h"
+#include "platform/com/com_ptr.h"
 #include "platform/dshow/uuids.h"
 
 namespace {
@@ -32,76 +31,57 @@ HRESULT COverlayFilter::Transform(IMediaSample* pIn) {
     BYTE* inData = nullptr;
     if (FAILED(pIn->GetPointer(&inData)) || inData == nullptr) return S_FALSE;
 
-    BITMAPINFOHEADER inHeader{};
-    if (!GetBitmapInfoHeader(&m_pInput->CurrentMediaType(), &inHeader)) return E_UNEXPECTED;
-    // A picture of another depth would not fit the WorkFrame's rows.
-    if (inHeader.biBitCount != kYuy2Bits) return VFW_E_TYPE_NOT_ACCEPTED;
+    // Receive holds m_csFrame: the plan, the geometry and the WorkFrame stay as they are for this
+    // frame.
+    if (m_plan.inputState != S_OK) return m_plan.inputState;
     // Upstream decides the data length; never read a picture past it. Dropped like a sample
     // without data, so the graph keeps running.
-    if (!SampleHoldsPicture(pIn, inHeader)) return S_FALSE;
+    if (pIn->GetActualDataLength() < m_plan.inputPictureBytes) return S_FALSE;
 
-    // Receive holds m_csFrame: the geometry and the WorkFrame stay as they are for this frame.
     const LONG W = m_outputGeometry.width;
     const LONG H = m_outputGeometry.height;
     if (m_workFrame.Empty()) return E_OUTOFMEMORY;  // the last allocation failed
+    // Only ChangeOutputSize called from outside the frame path could part the two.
     if (W != m_workWidth || H != m_workHeight) return E_UNEXPECTED;
 
-    IMediaSample* pOut = nullptr;
-    HRESULT hr = GetOutputSample(W, H, &pOut);
-    if (FAILED(hr)) {
-        if (pOut != nullptr) pOut->Release();
-        return hr;
-    }
+    ComPtr<IMediaSample> out;
+    HRESULT hr = GetOutputSample(W, H, out.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
     BYTE* outData = nullptr;
-    hr = pOut->GetPointer(&outData);
-    if (FAILED(hr) || outData == nullptr) {
-        pOut->Release();
-        return FAILED(hr) ? hr : E_POINTER;
-    }
+    hr = out->GetPointer(&outData);
+    if (FAILED(hr)) return hr;
+    if (outData == nullptr) return E_POINTER;
 
-    CopySampleProperties(pIn, pOut);
+    CopySampleProperties(pIn, out.Get());
 
-    const LONG inWidth = inHeader.biWidth;
-    const LONG inHeight = inHeader.biHeight < 0 ? -inHeader.biHeight : inHeader.biHeight;
     BYTE* const work = m_workFrame.Data();
+    const LONG rowBytes = W * kYuy2Bits / 8;
     const auto inputStage = [&] {
-        return InputToWorkFrame(work, inData, W, H, inWidth, inHeight, kYuy2Bits, Yuy2Black);
+        // Always succeeds: the plan holds a 16-bit picture the sample covers.
+        InputToWorkFrame(work, inData, W, H, m_plan.inputWidth, m_plan.inputHeight, kYuy2Bits,
+                         Yuy2Black);
     };
 
     // A vertical ticker with an opaque background paints the whole WorkFrame, so the input
     // picture need not be copied. The copy runs before the settings lock is taken.
-    const auto tickerCoversFrame = [this] { return m_ticker.CoversFrame(); };
     bool copied = false;
     {
         CAutoLock lock(&m_csSettings);
-        copied = !tickerCoversFrame();
+        copied = !m_ticker.CoversFrame();
     }
-    if (copied && inputStage() != 0) {
-        pOut->Release();
-        return E_FAIL;
-    }
+    if (copied) inputStage();
 
     {
         CAutoLock lock(&m_csSettings);
         // A host may have hidden the ticker since: then the frame needs its picture after all.
-        if (!copied && !tickerCoversFrame() && inputStage() != 0) {
-            pOut->Release();
-            return E_FAIL;
-        }
-        CompositeLayers(WorkFrameView{work, W, H, W * kYuy2Bits / 8, inHeader.biBitCount});
-        hr = WorkFrameToOutput(outData, pOut->GetSize(), work, W, H, W * kYuy2Bits / 8,
-                               m_pInput->CurrentMediaType().subtype);
+        if (!copied && !m_ticker.CoversFrame()) inputStage();
+        CompositeLayers(WorkFrameView{work, W, H, rowBytes, kYuy2Bits});
+        hr = WorkFrameToOutput(outData, out->GetSize(), work, W, H, rowBytes, MEDIASUBTYPE_YUY2);
     }
-    // A wrong subtype cannot reach a connected input; the frame goes on as it is. An output
-    // buffer that cannot hold the picture was not written, so the frame is not delivered.
-    if (FAILED(hr) && hr != VFW_E_TYPE_NOT_ACCEPTED) {
-        pOut->Release();
-        return hr;
-    }
-
-    hr = m_pOutput->Deliver(pOut);
-    pOut->Release();
-    return hr;
+    // An output buffer that cannot hold the picture was not written, so the frame is not
+    // delivered.
+    if (FAILED(hr)) return hr;
+    return m_pOutput->Deliver(out.Get());
 }
 
 void COverlayFilter::CompositeLayers(const WorkFrameView& work) {
@@ -116,16 +96,13 @@ void COverlayFilter::CompositeLayers(const WorkFrameView& work) {
 HRESULT COverlayFilter::WorkFrameToOutput(BYTE* out, LONG outBytes, const BYTE* work,
                                           LONG /*W: in rowBytes*/, LONG H, LONG rowBytes,
                                           const GUID& inputSubtype) {
-    BITMAPINFOHEADER outHeader{};
-    if (!GetBitmapInfoHeader(&m_pOutput->CurrentMediaType(), &outHeader)) {
-        return VFW_E_BUFFER_OVERFLOW;
-    }
+    // The output's rows are 2 * biWidth bytes apart (the plan read it from the output type);
+    // each receives min(rowBytes, stride) bytes.
+    const int64_t outStride = m_plan.outputStride;
+    if (outStride == 0) return VFW_E_BUFFER_OVERFLOW;
     if (inputSubtype != MEDIASUBTYPE_YUY2) return VFW_E_TYPE_NOT_ACCEPTED;
     if (H <= 0) return S_OK;
-
-    // The output's rows are 2 * biWidth bytes apart; each receives min(rowBytes, stride) bytes.
-    const int64_t outStride = 2 * static_cast<int64_t>(outHeader.biWidth);
-    if (outStride <= 0 || outStride > INT32_MAX || rowBytes <= 0) return VFW_E_BUFFER_OVERFLOW;
+    if (rowBytes <= 0) return VFW_E_BUFFER_OVERFLOW;
     const int64_t needed = (H - 1) * outStride + std::min<int64_t>(rowBytes, outStride);
     if (out == nullptr || outBytes < needed) return VFW_E_BUFFER_OVERFLOW;
 

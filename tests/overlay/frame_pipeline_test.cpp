@@ -206,6 +206,27 @@ TEST_F(OverlayGraph, CanvasCarriesOverItsCommonBytesWhenTheSizeChanges) {
     EXPECT_TRUE(std::equal(small.begin(), small.begin() + 4 * 2 * 4, m_filter->Drawing().Pixels()));
 }
 
+// A sample that brings a type of another subtype is refused (the input pin checks it): no
+// unwritten buffer goes downstream, and the stream stops there.
+TEST_F(OverlayGraph, SampleWithAnotherSubtypeIsRefusedNotDeliveredUnwritten) {
+    auto frames = RandomFrames(3, 8, 6);
+    auto other = std::make_shared<CMediaType>(MakeYuy2Type(8, 6));
+    other->SetSubtype(&MEDIASUBTYPE_RGB32);
+    frames[1].newType = other;
+    m_source->SetFrames(frames);
+    ConnectAll(MakeYuy2Type(8, 6));
+    ASSERT_EQ(m_graph->Run(), S_OK);
+    GraphEvent event{};
+    while (m_graph->GetEvent(&event, 2000) == S_OK && event.code != EC_COMPLETE &&
+           event.code != EC_ERRORABORT) {
+    }
+    ASSERT_EQ(m_graph->Stop(), S_OK);
+    EXPECT_EQ(m_source->StreamResult(), VFW_E_INVALIDMEDIATYPE);
+    const auto samples = m_sink->Samples();
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_TRUE(samples[0].data == frames[0].data);
+}
+
 // An output buffer that cannot hold the rows its format describes is not written: a downstream
 // type with wider rows attached to a buffer of the old size.
 TEST_F(OverlayGraph, OutputBufferTooSmallForItsFormatIsNotWritten) {
