@@ -20,7 +20,31 @@ std::vector<std::string> Split(const std::string& line) {
 TEST(Options, GoodCommandLines) {
     Options o;
     ASSERT_EQ(ParseOptions({}, &o), "");
+    EXPECT_TRUE(o.usage);
+    EXPECT_FALSE(o.demo);
+
+    ASSERT_EQ(ParseOptions(Split("--demo"), &o), "");
     EXPECT_TRUE(o.demo);
+    EXPECT_EQ(o.demoDir, "qxrun-demo");
+    ASSERT_EQ(ParseOptions(Split("--demo /tmp/d --quiet"), &o), "");
+    EXPECT_EQ(o.demoDir, "/tmp/d");
+    EXPECT_TRUE(o.quiet);
+
+    // Short forms, the content deciding an unnamed input, devices and --format for the output.
+    ASSERT_EQ(ParseOptions(Split("-i /dev/fd/3 -o /dev/null -y -q"), &o), "");
+    EXPECT_EQ(o.inputKind, InputKind::kY4m);
+    EXPECT_EQ(o.outputKind, OutputKind::kY4m);
+    EXPECT_EQ(o.overwrite, Overwrite::kYes);
+    ASSERT_EQ(ParseOptions(Split("-i clip -o cut --format yuv -n"), &o), "");
+    EXPECT_EQ(o.outputKind, OutputKind::kRawYuy2);
+    EXPECT_EQ(o.overwrite, Overwrite::kNo);
+    ASSERT_EQ(ParseOptions(Split("-i a.mp4 --output=- --output-chroma 420"), &o), "");
+    EXPECT_EQ(o.inputKind, InputKind::kY4m);
+    EXPECT_EQ(o.outputChroma, Chroma::k420);
+    ASSERT_EQ(ParseOptions(Split("-i /dev/stdin --size 8x2 -o x.yuv"), &o), "");
+    EXPECT_EQ(o.inputKind, InputKind::kRawYuy2);
+    ASSERT_EQ(ParseOptions(Split("--version"), &o), "");
+    EXPECT_TRUE(o.version);
 
     ASSERT_EQ(ParseOptions(Split("--input in.y4m --output out.y4m --png shots --every 10 --script "
                                  "s.qx --module ./libqxfilter.so --quiet"),
@@ -98,8 +122,15 @@ TEST(Options, BadValuesAreNamed) {
         {"--input a.yuv", "raw YUY2 input a.yuv needs --size WxH"},
         {"--input a.y4m --size 64x32", "a Y4M stream carries its own size"},
         {"--input a.y4m --fps 25", "a Y4M stream carries its own frame rate"},
-        {"--input a.mp4", "cannot tell the format of input \"a.mp4\""},
-        {"--input a.y4m --output b.avi", "cannot tell the format of output \"b.avi\""},
+        {"--input a.y4m --output b.avi",
+         "cannot tell the format of output \"b.avi\" (name it .y4m or .yuv, or give --format "
+         "y4m|yuv; for other formats, pipe Y4M to ffmpeg: -o - | ffmpeg -i - b.avi)"},
+        {"--input a.y4m --output b.y4m --format mp4", "--format: \"mp4\" is no output format"},
+        {"--input a.y4m --format y4m", "--format applies to --output"},
+        {"--input a.y4m -o b.y4m --output-chroma 411", "\"411\" is no layout"},
+        {"--input a.y4m -o b.yuv --output-chroma 420", "--output-chroma applies to Y4M output"},
+        {"--demo d --input a.y4m", "--demo makes its own input and outputs"},
+        {"--quiet=1", "--quiet takes no value"},
         {"--input a.y4m --every 5", "--every applies to --png snapshots"},
         {"--input a.y4m --png d --every 0", "--every: \"0\" is not a frame interval"},
     };

@@ -167,11 +167,30 @@ TEST(QxrunBadInput, ReportsTheFaultAndKeepsEarlierFrames) {
          3,
          "@/missing.y4m: cannot open for reading",
          "-"},
-        {"not 4:2:2",
-         [](const TempDir& d) { WriteFile(d.File("in.y4m"), "YUV4MPEG2 W64 H32 C420jpeg\n"); },
+        {"10-bit",
+         [](const TempDir& d) { WriteFile(d.File("in.y4m"), "YUV4MPEG2 W64 H32 C420p10\n"); },
          {"--input", "@/in.y4m", "--output", "@/out.y4m"},
          3,
-         "@/in.y4m: header line 1: colour space C420jpeg is not supported",
+         "@/in.y4m: header line 1: colour space C420p10 is 10-bit video",
+         "-"},
+        {"not Y4M, whatever the name",
+         [](const TempDir& d) { WriteFile(d.File("in.y4m"), "\x1a\x45\xdf\xa3 matroska"); },
+         {"--input", "@/in.y4m", "--output", "@/out.y4m"},
+         3,
+         "@/in.y4m: not a Y4M stream (no YUV4MPEG2 signature). qxrun reads Y4M and raw YUY2; "
+         "convert other video with ffmpeg: ffmpeg -i INPUT -f yuv4mpegpipe - | qxrun -i - ...",
+         "-"},
+        {"Y4M given a raw size",
+         [&](const TempDir& d) { WriteFile(d.File("in"), clip); },
+         {"--input", "@/in", "--size", "64x32", "--output", "@/out.y4m"},
+         3,
+         "@/in: is a Y4M stream, which carries its own size; leave out --size",
+         "-"},
+        {"larger than the filter takes",
+         [](const TempDir& d) { WriteFile(d.File("in.y4m"), "YUV4MPEG2 W16384 H8192 C422\n"); },
+         {"--input", "@/in.y4m", "--output", "@/out.y4m"},
+         3,
+         "@/in.y4m: header line 1: picture size 16384x8192 is too large",
          "-"},
         {"odd width",
          [](const TempDir& d) { WriteFile(d.File("in.y4m"), "YUV4MPEG2 W65 H32 C422\n"); },
@@ -196,7 +215,7 @@ TEST(QxrunBadInput, ReportsTheFaultAndKeepsEarlierFrames) {
          3,
          "@/in.y4m: frame 1 (at byte " + std::to_string(Y4mHeaderBytes(clip)) +
              "): frame cut short: 50 of 4096 bytes",
-         clip.substr(0, Y4mHeaderBytes(clip))},  // a valid stream of no frames
+         "-"},  // the graph and the outputs wait for a first frame
         {"broken FRAME line",
          [&](const TempDir& d) { WriteFile(d.File("in.y4m"), clip + "FRAMX\n"); },
          {"--input", "@/in.y4m", "--output", "@/out.y4m"},
@@ -339,10 +358,17 @@ TEST(QxrunInterrupt, StopsCleanlyOnSigint) {
     EXPECT_LT(out.size(), header + 2000000 * frameBytes);
 }
 
-// The demo writes its clip, snapshots, script and bitmaps into ./qxrun-demo/.
+// Without arguments qxrun only says how to use it; --demo writes its clip, snapshots, script and
+// bitmaps into ./qxrun-demo/ (or the folder given).
 TEST(QxrunDemo, WritesItsFilesIntoTheCurrentFolder) {
     TempDir dir;
-    const ProcessResult r = RunProcess({kQxrun}, InFolder(dir.Path().string()));
+    ProcessResult r = RunProcess({kQxrun}, InFolder(dir.Path().string()));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Usage: qxrun"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("qxrun --demo"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+
+    r = RunProcess({kQxrun, "--demo"}, InFolder(dir.Path().string()));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("qxrun demo wrote:"), std::string::npos) << r.out;
     const std::filesystem::path demo = dir.Path() / "qxrun-demo";

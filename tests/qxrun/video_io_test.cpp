@@ -92,6 +92,14 @@ TEST(Y4m, HeaderSpellingsAndDefaults) {
         const char* header;
         VideoFormat expected;
     };
+    // `tag` with its layout, and the X fields.
+    const auto with = [](VideoFormat f, Chroma chroma, const char* tag,
+                         std::vector<std::string> extensions = {}) {
+        f.chroma = chroma;
+        f.chromaTag = tag;
+        f.extensions = std::move(extensions);
+        return f;
+    };
     VideoFormat base = Format(4, 2);
     VideoFormat pal = base;
     pal.frameRate = {25, 1};
@@ -99,10 +107,20 @@ TEST(Y4m, HeaderSpellingsAndDefaults) {
     pal.interlace = 'b';
     const Case cases[] = {
         {"YUV4MPEG2 W4 H2 C422", base},
-        {"YUV4MPEG2 C422jpeg H2 W4 F25:1", base},
-        {"YUV4MPEG2 W4 H2 C422mpeg2 XYSCSS=422 XCOLORRANGE=LIMITED", base},
-        {"YUV4MPEG2 W4 H2 C422paldv F25:1 A0:0 Ib", pal},
-        {"YUV4MPEG2 W4 H2 C422p Ip", base},
+        {"YUV4MPEG2 C422jpeg H2 W4 F25:1", with(base, Chroma::k422, "422jpeg")},
+        {"YUV4MPEG2 W4 H2 C422mpeg2 XYSCSS=422 XCOLORRANGE=LIMITED",
+         with(base, Chroma::k422, "422mpeg2", {"XYSCSS=422", "XCOLORRANGE=LIMITED"})},
+        {"YUV4MPEG2 W4 H2 C422paldv F25:1 A0:0 Ib", with(pal, Chroma::k422, "422paldv")},
+        {"YUV4MPEG2 W4 H2 C422p Ip", with(base, Chroma::k422, "422p")},
+        // No C field is 4:2:0, and the output leaves it out too.
+        {"YUV4MPEG2 W4 H2", with(base, Chroma::k420, "")},
+        {"YUV4MPEG2 W4 H2 C420jpeg XYSCSS=420JPEG XCOLORRANGE=FULL",
+         with(base, Chroma::k420, "420jpeg", {"XYSCSS=420JPEG", "XCOLORRANGE=FULL"})},
+        {"YUV4MPEG2 W4 H2 C420paldv", with(base, Chroma::k420, "420paldv")},
+        {"YUV4MPEG2 W4 H2 C420mpeg2", with(base, Chroma::k420, "420mpeg2")},
+        {"YUV4MPEG2 W4 H2 C420", with(base, Chroma::k420, "420")},
+        {"YUV4MPEG2 W4 H2 C444 XYSCSS=444", with(base, Chroma::k444, "444", {"XYSCSS=444"})},
+        {"YUV4MPEG2 W4 H2 Cmono X", with(base, Chroma::kMono, "mono", {"X"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
@@ -125,16 +143,30 @@ TEST(Y4m, BadHeadersAreRefusedWithTheReason) {
         {"YUV4MPEG2X W32 H16 C422\n", "not a Y4M stream"},
         {"YUV4MPEG2 H16 C422\n", "no width (W) field"},
         {"YUV4MPEG2 W32 C422\n", "no height (H) field"},
-        {"YUV4MPEG2 W32 H16\n", "no colour space (C) field"},
-        {"YUV4MPEG2 W32 H16 C420jpeg\n", "colour space C420jpeg is not supported"},
-        {"YUV4MPEG2 W32 H16 C422p10\n", "colour space C422p10 is not supported"},
+        // Deeper or other layouts: the ffmpeg option that gives one qxrun reads.
+        {"YUV4MPEG2 W32 H16 C422p10\n", "C422p10 is 10-bit video; qxrun reads 8-bit"},
+        {"YUV4MPEG2 W32 H16 C420p12\n",
+         "12-bit video; qxrun reads 8-bit 4:2:0, 4:2:2, 4:4:4 or "
+         "mono (convert with ffmpeg's -pix_fmt yuv420p)"},
+        {"YUV4MPEG2 W32 H16 C444p16\n",
+         "16-bit video; qxrun reads 8-bit 4:2:0, 4:2:2, 4:4:4 "
+         "or mono (convert with ffmpeg's -pix_fmt yuv444p)"},
+        {"YUV4MPEG2 W32 H16 Cmono16\n",
+         "16-bit video; qxrun reads 8-bit 4:2:0, 4:2:2, 4:4:4 or "
+         "mono (convert with ffmpeg's -pix_fmt gray)"},
+        {"YUV4MPEG2 W32 H16 C411\n", "C411 is not a layout qxrun reads"},
+        {"YUV4MPEG2 W32 H16 C444alpha\n", "-pix_fmt yuv444p"},
+        // Header bytes are shown escaped, never raw.
+        {"YUV4MPEG2 W3\x1b[2J H16 C422\n", "bad width field \"W3?[2J\""},
+        {"YUV4MPEG2 W32 H16 C4\xff\x01\n", "colour space C4?? is not a layout"},
         {"YUV4MPEG2 W31 H16 C422\n", "width 31 is odd"},
         {"YUV4MPEG2 W0 H16 C422\n", "not positive"},
         {"YUV4MPEG2 W-32 H16 C422\n", "bad width field \"W-32\""},
         {"YUV4MPEG2 W32 Habc C422\n", "bad height field"},
         {"YUV4MPEG2 W9999999999 H16 C422\n", "bad width field"},
         {"YUV4MPEG2 W999999998 H999999998 C422\n", "larger than 32768 pixels a side"},
-        {"YUV4MPEG2 W32768 H32768 C422\n", "larger than 1 GiB"},
+        // The filter's own limit: a YUY2 frame whose size in bits fits 31 bits.
+        {"YUV4MPEG2 W32768 H4096 C422\n", "too large: the filter takes at most 134217727 pixels"},
         {"YUV4MPEG2 W32 H16 F25:0 C422\n", "bad frame rate field \"F25:0\""},
         {"YUV4MPEG2 W32 H16 F25 C422\n", "bad frame rate field"},
         {"YUV4MPEG2 W32 H16 A1:0 C422\n", "bad aspect ratio field"},

@@ -12,13 +12,18 @@ namespace qxrun {
 class Console {
   public:
     // Reports go to `reports` (stdout, or stderr when stdout carries the video); errors and
-    // progress go to stderr. The progress line is drawn only when `progress` is true.
-    Console(std::FILE* reports, bool progress);
+    // progress go to stderr. The progress line is drawn only when `progress` is true; `quiet`
+    // drops the Info lines.
+    Console(std::FILE* reports, bool progress, bool quiet = false);
 
     // One line (without '\n') to the report stream.
     void Report(const std::string& line);
-    // One line to stderr, prefixed "qxrun: " (errors, events, the summary).
+    // One line to stderr, prefixed "qxrun: " (errors).
     void Message(const std::string& line);
+    // Like Message, for what is no error (the summary, notes); nothing when quiet.
+    void Info(const std::string& line);
+    // Why a report line could not be written ("" when every one was).
+    std::string ReportError() const;
     // Redraws the progress line (stderr), if enabled.
     void Progress(const std::string& text);
     // Removes the progress line, if one is shown.
@@ -32,6 +37,8 @@ class Console {
     std::mutex m_lock;
     std::FILE* m_reports;
     bool m_progress;
+    bool m_quiet;
+    int m_reportErrno = 0;
     bool m_progressShown = false;
 };
 

@@ -137,8 +137,8 @@ std::string WriteDemoBitmap(const std::string& path, int width, int height, uint
     return WriteText(path, std::string(file.begin(), file.end()));
 }
 
-int RunDemo(Console& console, const std::string& modulePath, const std::atomic<bool>& stop) {
-    const std::string dir = kDemoDir;
+int RunDemo(Console& console, const std::string& modulePath, const std::string& dir,
+            const Interrupt& interrupt) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
@@ -167,10 +167,11 @@ int RunDemo(Console& console, const std::string& modulePath, const std::atomic<b
     o.every = kEvery;
     o.script = script;
     o.module = modulePath;
+    o.overwrite = Overwrite::kYes;  // the demo's own folder, written again on every run
     console.Report("qxrun demo: " + std::to_string(kFrames) + " frames of the \"" + o.pattern +
                    "\" pattern at " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
                    ", script " + script);
-    const RunResult r = RunHost(o, console, stop);
+    const RunResult r = RunHost(o, console, interrupt);
     if (r.exitCode != kExitOk) return r.exitCode;
 
     console.Report("");
@@ -186,7 +187,7 @@ int RunDemo(Console& console, const std::string& modulePath, const std::atomic<b
                    " returned non-zero (a layer whose render call returns non-zero is not drawn).");
     console.Report("Run it again with your own changes:");
     console.Report("  " + SelfPath() + " --pattern bars --size 640x360 --frames 100 --script " +
-                   script + " --output " + o.output + " --png " + dir + " --every 25");
+                   script + " --output " + o.output + " -y --png " + dir + " --every 25");
     return kExitOk;
 }
 

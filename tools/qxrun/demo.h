@@ -1,16 +1,14 @@
-// The built-in demo (qxrun with no arguments): a moving test pattern with every overlay layer
-// driven by a script, written to ./qxrun-demo/ as a Y4M clip and PNG snapshots. The script and
+// The built-in demo (qxrun --demo [DIR]): a moving test pattern with every overlay layer driven
+// by a script, written to DIR (./qxrun-demo/) as a Y4M clip and PNG snapshots. The script and
 // the two bitmaps it loads are written there too, so the run can be repeated and varied by hand.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "tools/qxrun/console.h"
+#include "tools/qxrun/interrupt.h"
 
 namespace qxrun {
-
-inline constexpr const char* kDemoDir = "qxrun-demo";
 
 // The demo's control script; `dir` is the folder its bitmaps are in.
 std::string DemoScript(const std::string& dir);
@@ -19,7 +17,8 @@ std::string DemoScript(const std::string& dir);
 // `color` (0xRRGGBB) and a white centre. "" or the error.
 std::string WriteDemoBitmap(const std::string& path, int width, int height, uint32_t color);
 
-// Runs the demo in the current folder and prints what it wrote; returns the exit code.
-int RunDemo(Console& console, const std::string& modulePath, const std::atomic<bool>& stop);
+// Runs the demo into `dir` (made if needed) and prints what it wrote; returns the exit code.
+int RunDemo(Console& console, const std::string& modulePath, const std::string& dir,
+            const Interrupt& interrupt);
 
 }  // namespace qxrun

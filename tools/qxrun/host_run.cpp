@@ -1,12 +1,19 @@
 #include "tools/qxrun/host_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "qxfilter/overlay_control.h"
 #include "tools/qxrun/exit_codes.h"
+#include "tools/qxrun/frame_queue.h"
 #include "tools/qxrun/overlay_graph.h"
 #include "tools/qxrun/overlay_module.h"
 #include "tools/qxrun/png_snapshots.h"
@@ -21,29 +28,39 @@
 namespace qxrun {
 namespace {
 
-std::unique_ptr<VideoSource> OpenInput(const Options& o, std::string* error) {
+const char* kFfmpegHint =
+    "qxrun reads Y4M and raw YUY2; convert other video with ffmpeg: ffmpeg -i INPUT -f "
+    "yuv4mpegpipe - | qxrun -i - ...";
+
+std::unique_ptr<VideoSource> OpenInput(const Options& o, int wakeA, int wakeB, std::string* error) {
     VideoFormat format;
     format.width = o.width;
     format.height = o.height;
     if (o.fps) format.frameRate = *o.fps;
-    switch (o.inputKind) {
-        case InputKind::kY4m: {
-            auto in = InputStream::Open(o.input, error);
-            if (!in) return nullptr;
-            return Y4mReader::Open(std::move(in), error);
-        }
-        case InputKind::kRawYuy2: {
-            auto in = InputStream::Open(o.input, error);
-            if (!in) return nullptr;
-            return RawYuy2Reader::Open(std::move(in), format, error);
-        }
-        case InputKind::kPattern:
-            return TestPattern::Create(o.pattern, format, o.frames.value_or(-1), error);
-        case InputKind::kNone:
-            break;
+    if (o.inputKind == InputKind::kPattern)
+        return TestPattern::Create(o.pattern, format, o.frames.value_or(-1), error);
+    auto in = InputStream::Open(o.input, error);
+    if (!in) return nullptr;
+    in->SetWakeDescriptors(wakeA, wakeB);
+    // The content decides: a Y4M stream starts with its signature, whatever its name.
+    const std::string head = in->Peek(sizeof kY4mSignature - 1);
+    const bool isY4m = head == kY4mSignature;
+    if (in->Interrupted()) {
+        *error = in->Name() + ": interrupted before the input began";
+        return nullptr;
     }
-    *error = "no input";
-    return nullptr;
+    if (o.inputKind == InputKind::kRawYuy2) {
+        if (isY4m) {
+            *error = in->Name() + ": is a Y4M stream, which carries its own size; leave out --size";
+            return nullptr;
+        }
+        return RawYuy2Reader::Open(std::move(in), format, error);
+    }
+    if (!isY4m && !head.empty()) {
+        *error = in->Name() + ": not a Y4M stream (no YUV4MPEG2 signature). " + kFfmpegHint;
+        return nullptr;
+    }
+    return Y4mReader::Open(std::move(in), error);
 }
 
 std::unique_ptr<VideoSink> OpenOutput(const Options& o, const VideoFormat& format,
@@ -54,6 +71,31 @@ std::unique_ptr<VideoSink> OpenOutput(const Options& o, const VideoFormat& forma
     if (o.outputKind == OutputKind::kRawYuy2)
         return std::make_unique<RawYuy2Writer>(std::move(out), format);
     return std::make_unique<Y4mWriter>(std::move(out), format);
+}
+
+// "" when the output may be written: it is no regular file yet, -y says so, or a person at the
+// terminal agrees; else why not.
+std::string CheckOverwrite(const Options& o) {
+    struct stat st {};
+    if (o.outputKind == OutputKind::kNone || IsStreamName(o.output) ||
+        ::stat(o.output.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        o.overwrite == Overwrite::kYes) {
+        return "";
+    }
+    if (o.overwrite == Overwrite::kNo) return o.output + " exists; not overwritten (-n)";
+    const bool canAsk = isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1 && o.input != "-" &&
+                        o.script != "-";
+    if (canAsk) {
+        std::fprintf(stderr, "qxrun: %s exists. Overwrite? [y/N] ", o.output.c_str());
+        std::fflush(stderr);
+        char answer[16] = {};
+        if (std::fgets(answer, sizeof answer, stdin) != nullptr &&
+            (answer[0] == 'y' || answer[0] == 'Y')) {
+            return "";
+        }
+        return o.output + " exists; not overwritten";
+    }
+    return o.output + " exists; give -y to overwrite it (or -n never to)";
 }
 
 // The shortcut options' lines, then the script's own; "" or the script's errors, one a line.
@@ -83,6 +125,40 @@ struct FilterReferences {
     }
 };
 
+// Joins a thread on every way out of the scope.
+struct JoinOnExit {
+    std::thread& thread;
+    ~JoinOnExit() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+// Frames handed back by the writer for the streaming thread to fill again, so the output side
+// allocates only a few frames for the whole run.
+class FramePool {
+  public:
+    Frame Take(size_t size) {
+        Frame frame;
+        {
+            std::lock_guard lock(m_lock);
+            if (!m_free.empty()) {
+                frame = std::move(m_free.back());
+                m_free.pop_back();
+            }
+        }
+        frame.resize(size);
+        return frame;
+    }
+    void Give(Frame frame) {
+        std::lock_guard lock(m_lock);
+        m_free.push_back(std::move(frame));
+    }
+
+  private:
+    std::mutex m_lock;
+    std::vector<Frame> m_free;
+};
+
 std::string FormatNumber(const char* format, double value) {
     char text[32];
     std::snprintf(text, sizeof text, format, value);
@@ -95,7 +171,7 @@ std::string FormatRate(double frames, double seconds) {
 
 }  // namespace
 
-RunResult RunHost(const Options& o, Console& console, const std::atomic<bool>& stop) {
+RunResult RunHost(const Options& o, Console& console, const Interrupt& interrupt) {
     RunResult result;
     const auto fail = [&](int code, const std::string& message) {
         console.Message(message);
@@ -110,6 +186,11 @@ RunResult RunHost(const Options& o, Console& console, const std::atomic<bool>& s
                                     ": the output is the input file " +
                                     (o.input == "-" ? std::string("<stdin>") : o.input));
     }
+    if (o.output == "-" && isatty(STDOUT_FILENO) == 1)
+        return fail(kExitUsage,
+                    "--output -: standard output is a terminal; redirect it or pipe it");
+    if (const std::string refused = CheckOverwrite(o); !refused.empty())
+        return fail(kExitUsage, refused);
 
     // The script first: a bad line stops the run before any video is read.
     std::vector<ScriptCall> scriptCalls;
@@ -125,10 +206,17 @@ RunResult RunHost(const Options& o, Console& console, const std::atomic<bool>& s
         scriptCalls = std::move(parsed.calls);
     }
 
+    // Wakes the reader when the run ends for another reason than the input.
+    WakePipe cancelReader;
     std::string error;
-    std::unique_ptr<VideoSource> input = OpenInput(o, &error);
-    if (!input) return fail(kExitInput, error);
+    std::unique_ptr<VideoSource> input =
+        OpenInput(o, interrupt.WakeFd(), cancelReader.ReadFd(), &error);
+    if (!input) {
+        if (interrupt.Requested()) return fail(kExitInterrupted, "interrupted");
+        return fail(kExitInput, error);
+    }
     const VideoFormat format = input->Format();
+    const VideoFormat outputFormat = o.outputChroma ? WithChroma(format, *o.outputChroma) : format;
     const size_t frameBytes = Yuy2FrameBytes(format.width, format.height);
 
     std::vector<ScriptCall> calls;
@@ -146,23 +234,32 @@ RunResult RunHost(const Options& o, Console& console, const std::atomic<bool>& s
         return fail(kExitModule, created.module + ": the filter does not hand out IOverlayControl");
     }
 
-    // Shared with the streaming thread; read here only after the graph has stopped.
+    // The first frame before the graph: connecting allocates the filter's frame buffers, which a
+    // header claiming a huge picture over no data must not cost.
+    Frame first;
+    const ReadResult firstRead = interrupt.Requested() ? ReadResult::kEnd : input->Read(&first);
+    if (firstRead == ReadResult::kError) return fail(kExitInput, input->Error());
+    const bool streaming = firstRead == ReadResult::kFrame;
+
+    // Shared with the threads; read here only after they have ended.
     std::string inputError, outputError, streamError;
     std::atomic<int64_t> written{0};
+    std::atomic<bool> writerFailed{false};
     std::unique_ptr<VideoSink> output;
     std::unique_ptr<PngSnapshots> snapshots;
-    Frame outFrame;
+    FrameQueue<Frame> toFilter(kFramesInFlight), toWriter(kFramesInFlight);
+    FramePool pool;
 
     const auto produce = [&](int index, Frame* frame) {
-        if (stop || (o.frames && index >= *o.frames)) return false;
-        const ReadResult r = input->Read(frame);
-        if (r == ReadResult::kError) inputError = input->Error();
-        if (r != ReadResult::kFrame) return false;
+        if (interrupt.Requested()) return false;
+        std::optional<Frame> next = toFilter.Pop();
+        if (!next) return false;
         std::ostringstream report;
         result.callsMade += executor.ApplyDue(index, filter.control, report);
         std::string line;
         for (std::istringstream lines(report.str()); std::getline(lines, line);)
             console.Report(line);
+        *frame = std::move(*next);
         return true;
     };
     const auto consume = [&](const uint8_t* data, size_t size) {
@@ -172,23 +269,19 @@ RunResult RunHost(const Options& o, Console& console, const std::atomic<bool>& s
                           " YUY2 has " + std::to_string(frameBytes);
             return false;
         }
-        outFrame.assign(data, data + size);
-        const int64_t index = written;
-        if (output && !output->Write(outFrame)) {
-            outputError = output->Error();
-            return false;
-        }
-        if (snapshots && !snapshots->Offer(index, outFrame, format)) {
-            outputError = snapshots->Error();
-            return false;
-        }
-        written = index + 1;
-        return true;
+        if (writerFailed) return false;
+        Frame frame = pool.Take(size);
+        std::memcpy(frame.data(), data, size);
+        return toWriter.Push(std::move(frame));
     };
 
     OverlayGraph graph;
-    if (const std::string bad = graph.Build(filter.filter, format, produce, consume); !bad.empty())
-        return fail(kExitGraph, created.module + ": " + bad);
+    if (streaming) {
+        if (const std::string bad = graph.Build(filter.filter, format, produce, consume);
+            !bad.empty()) {
+            return fail(kExitGraph, created.module + ": " + bad);
+        }
+    }
 
     // Outputs are created only now, so a run that cannot start leaves no empty files behind; the
     // snapshot folder comes first, so a bad one leaves no output file either.
@@ -196,28 +289,74 @@ RunResult RunHost(const Options& o, Console& console, const std::atomic<bool>& s
         snapshots = std::make_unique<PngSnapshots>(o.pngDir, o.every);
         if (!snapshots->CreateFolder()) return fail(kExitOutput, snapshots->Error());
     }
-    output = OpenOutput(o, format, &error);
+    output = OpenOutput(o, outputFormat, &error);
     if (o.outputKind != OutputKind::kNone && !output) return fail(kExitOutput, error);
 
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    const HRESULT runResult = graph.Run();
+    HRESULT runResult = S_OK;
     OverlayGraph::Outcome outcome;
-    if (SUCCEEDED(runResult)) {
-        const std::string total = o.frames ? "/" + std::to_string(*o.frames) : "";
-        outcome = graph.WaitForEnd(
-            [&](const GraphEvent& e) { console.Message("graph event: " + DescribeEvent(e)); },
-            [&] {
-                const int64_t n = written;
-                console.Progress("frame " + std::to_string(n) + total + "  " +
-                                 FormatRate(double(n), elapsed()) + " fps");
-            },
-            250);
+    outcome.complete = true;
+    if (streaming) {
+        std::thread reader([&, first = std::move(first)]() mutable {
+            int64_t count = 1;
+            if (!toFilter.Push(std::move(first))) return toFilter.Close();
+            while (!interrupt.Requested() && (!o.frames || count < *o.frames)) {
+                Frame frame;
+                const ReadResult r = input->Read(&frame);
+                if (r == ReadResult::kError) inputError = input->Error();
+                if (r != ReadResult::kFrame || !toFilter.Push(std::move(frame))) break;
+                ++count;
+            }
+            toFilter.Close();
+        });
+        JoinOnExit joinReader{reader};
+        std::thread writer([&] {
+            while (std::optional<Frame> frame = toWriter.Pop()) {
+                const int64_t index = written;
+                std::string failure;
+                if (output && !output->Write(*frame)) failure = output->Error();
+                if (failure.empty() && snapshots && !snapshots->Offer(index, *frame, format))
+                    failure = snapshots->Error();
+                if (!failure.empty()) {
+                    outputError = failure;
+                    writerFailed = true;
+                    toWriter.Cancel();
+                    return;
+                }
+                written = index + 1;
+                pool.Give(std::move(*frame));
+            }
+        });
+        JoinOnExit joinWriter{writer};
+
+        runResult = graph.Run();
+        if (SUCCEEDED(runResult)) {
+            const std::string total = o.frames ? "/" + std::to_string(*o.frames) : "";
+            outcome = graph.WaitForEnd(
+                [&](const GraphEvent& e) {
+                    // An abort is reported below with its cause (the input, the output or the
+                    // filter).
+                    if (e.code != EC_ERRORABORT)
+                        console.Message("graph event: " + DescribeEvent(e));
+                },
+                [&] {
+                    const int64_t n = written;
+                    console.Progress("frame " + std::to_string(n) + total + "  " +
+                                     FormatRate(double(n), elapsed()) + " fps");
+                },
+                250);
+        }
+        // The reader and the streaming thread stop; every frame the filter has delivered is
+        // still written.
+        toFilter.Cancel();
+        cancelReader.Wake();
+        graph.Stop();
+        toWriter.Close();
     }
     result.seconds = elapsed();
-    graph.Stop();
     console.EndProgress();
 
     result.frames = written;
@@ -225,7 +364,7 @@ RunResult RunHost(const Options& o, Console& console, const std::atomic<bool>& s
     result.callsPending = executor.Pending();
     result.callsRejected = executor.Rejected();
 
-    // Every frame written so far stays: the output is flushed and closed whatever happened.
+    // Every frame written so far stays: the output is closed whatever happened.
     if (output && !output->Finish() && outputError.empty()) outputError = output->Error();
 
     if (FAILED(runResult)) {
@@ -242,21 +381,25 @@ RunResult RunHost(const Options& o, Console& console, const std::atomic<bool>& s
         console.Message(!streamError.empty()
                             ? streamError
                             : "streaming stopped: " + DescribeResult(outcome.abortResult));
-    } else if (stop) {
+    } else if (interrupt.Requested()) {
         result.exitCode = kExitInterrupted;
         console.Message("interrupted");
     }
     if (result.callsPending > 0) {
-        console.Message(std::to_string(result.callsPending) +
-                        " script call(s) not made: their frame never came (the input ended after " +
-                        std::to_string(result.frames) + " frames)");
+        console.Info(std::to_string(result.callsPending) +
+                     " script call(s) not made: their frame never came (the input ended after " +
+                     std::to_string(result.frames) + " frames)");
     }
-    console.Message(
+    console.Info(
         std::to_string(result.frames) + " frames in " + FormatNumber("%.2f", result.seconds) +
         " s, " + FormatRate(double(result.frames), result.seconds) + " frames per second" +
         (result.callsRejected
              ? ", " + std::to_string(result.callsRejected) + " script call(s) returned non-zero"
              : ""));
+    if (const std::string bad = console.ReportError(); !bad.empty() && result.exitCode == 0) {
+        result.exitCode = kExitOutput;
+        console.Message("standard output: write failed: " + bad);
+    }
     return result;
 }
 

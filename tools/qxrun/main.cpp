@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,19 +13,35 @@
 #include "tools/qxrun/demo.h"
 #include "tools/qxrun/exit_codes.h"
 #include "tools/qxrun/host_run.h"
+#include "tools/qxrun/interrupt.h"
 #include "tools/qxrun/options.h"
+#include "tools/qxrun/stream_io.h"
 
 namespace {
 
-std::atomic<bool> g_stop{false};
+qxrun::Interrupt* g_interrupt = nullptr;
+std::atomic<int> g_signals{0};  // lock-free, so a signal handler may use it
 
-// The first SIGINT or SIGTERM ends the input after the current frame, so the output is closed
-// properly; a second one ends the process at once.
+// The first SIGINT or SIGTERM ends the input after the current frame (a read waiting for a
+// stalled producer included), so the output is closed properly; a second one ends the process
+// at once.
 void OnSignal(int signal) {
-    if (g_stop.exchange(true)) {
+    if (g_signals.fetch_add(1) > 0) {
         ::signal(signal, SIG_DFL);
         ::raise(signal);
+        return;
     }
+    if (g_interrupt != nullptr) g_interrupt->Request();
+}
+
+// Text for standard output; a failed write (a full disk, a closed pipe) is an error.
+int PrintOrFail(const std::string& text, FILE* stream) {
+    if (std::fputs(text.c_str(), stream) < 0 || std::fflush(stream) != 0) {
+        std::fprintf(stderr, "qxrun: standard output: write failed: %s\n",
+                     qxrun::DescribeWriteError(errno).c_str());
+        return qxrun::kExitOutput;
+    }
+    return qxrun::kExitOk;
 }
 
 }  // namespace
@@ -37,11 +54,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qxrun: %s\n", bad.c_str());
         return kExitUsage;
     }
-    if (options.help) {
-        std::fputs(HelpText().c_str(), stdout);
-        return kExitOk;
+    // A closed pipe on any output is a failed write (reported, exit 4), never a silent death.
+    ::signal(SIGPIPE, SIG_IGN);
+    if (options.help) return PrintOrFail(HelpText(), stdout);
+    if (options.version) return PrintOrFail(VersionText(), stdout);
+    if (options.usage) {
+        PrintOrFail(UsageText(), stderr);
+        return kExitUsage;
     }
 
+    static Interrupt interrupt;
+    g_interrupt = &interrupt;
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -50,7 +73,7 @@ int main(int argc, char** argv) {
 
     // Script results go to standard output unless the video does.
     const bool videoOnStdout = options.output == "-";
-    Console console(videoOnStdout ? stderr : stdout, !options.quiet && isatty(STDERR_FILENO) == 1);
-    if (options.demo) return RunDemo(console, options.module, g_stop);
-    return RunHost(options, console, g_stop).exitCode;
+    Console console(videoOnStdout ? stderr : stdout, isatty(STDERR_FILENO) == 1, options.quiet);
+    if (options.demo) return RunDemo(console, options.module, options.demoDir, interrupt);
+    return RunHost(options, console, interrupt).exitCode;
 }

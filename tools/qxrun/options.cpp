@@ -6,6 +6,7 @@
 
 #include "tools/qxrun/script_values.h"
 #include "tools/qxrun/test_pattern.h"
+#include "tools/qxrun/y4m_writer.h"
 
 namespace qxrun {
 namespace {
@@ -32,11 +33,20 @@ bool ParseCount(const std::string& text, int64_t* value) {
     return true;
 }
 
+// Options that take a value.
 const std::vector<std::string> kOptionNames = {
-    "--input",  "--size",   "--fps",     "--pattern", "--frames", "--output", "--png",  "--every",
-    "--script", "--module", "--caption", "--ticker",  "--image",  "--help",   "--quiet"};
+    "--input",   "--size",   "--fps",   "--pattern", "--frames",
+    "--output",  "--png",    "--every", "--script",  "--module",
+    "--caption", "--ticker", "--image", "--format",  "--output-chroma"};
+// Options without a value (--demo takes an optional one).
+const std::vector<std::string> kFlagNames = {"--help",      "--quiet",        "--version",
+                                             "--overwrite", "--no-overwrite", "--demo"};
 
 }  // namespace
+
+bool IsStreamName(const std::string& path) {
+    return path == "-" || path.rfind("/dev/", 0) == 0 || path.rfind("/proc/self/fd/", 0) == 0;
+}
 
 bool ParseFrameRate(const std::string& text, Rational* rate) {
     const size_t sep = text.find_first_of("/:");
@@ -75,8 +85,8 @@ std::string ParseSize(const std::string& text, int* width, int* height) {
     if (w > kMaxSide || h > kMaxSide) {
         return "\"" + text + "\" is larger than " + std::to_string(kMaxSide) + " pixels a side";
     }
-    const std::string bad = CheckYuy2Size(int(w), int(h));
-    if (!bad.empty()) return bad;
+    if (w == 0 || h == 0) return "\"" + text + "\" is not positive";
+    if (w % 2 != 0) return "width " + std::to_string(w) + " is odd; YUY2 needs an even width";
     *width = int(w);
     *height = int(h);
     return "";
@@ -85,11 +95,12 @@ std::string ParseSize(const std::string& text, int* width, int* height) {
 std::string ParseOptions(const std::vector<std::string>& args, Options* options) {
     Options o;
     if (args.empty()) {
-        o.demo = true;
+        o.usage = true;
         *options = o;
         return "";
     }
     bool sizeGiven = false, everyGiven = false;
+    std::string format;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
@@ -100,17 +111,47 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
                 name = name.substr(0, eq);
             }
         }
-        if (name == "--help" || name == "-h") {
+        if (name == "-i") name = "--input";
+        if (name == "-o") name = "--output";
+        if (name == "-h") name = "--help";
+        if (name == "-q") name = "--quiet";
+        if (name == "-y") name = "--overwrite";
+        if (name == "-n") name = "--no-overwrite";
+        if (inlineValue && name != "--demo" &&
+            std::find(kFlagNames.begin(), kFlagNames.end(), name) != kFlagNames.end()) {
+            return name + " takes no value";
+        }
+        if (name == "--help") {
             o.help = true;
             continue;
         }
-        if (name == "--quiet" || name == "-q") {
+        if (name == "--version") {
+            o.version = true;
+            continue;
+        }
+        if (name == "--quiet") {
             o.quiet = true;
+            continue;
+        }
+        if (name == "--overwrite" || name == "--no-overwrite") {
+            o.overwrite = name == "--overwrite" ? Overwrite::kYes : Overwrite::kNo;
+            continue;
+        }
+        if (name == "--demo") {
+            o.demo = true;
+            if (inlineValue) {
+                o.demoDir = *inlineValue;
+            } else if (i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0) {
+                o.demoDir = args[++i];
+            }
+            if (o.demoDir.empty()) return "--demo needs a folder name when given one";
             continue;
         }
         if (std::find(kOptionNames.begin(), kOptionNames.end(), name) == kOptionNames.end()) {
             if (name.rfind("-", 0) != 0) return "unexpected argument \"" + name + "\" (see --help)";
-            const std::string close = ClosestName(name, kOptionNames);
+            std::vector<std::string> known = kOptionNames;
+            known.insert(known.end(), kFlagNames.begin(), kFlagNames.end());
+            const std::string close = ClosestName(name, known);
             return "unknown option " + name +
                    (close.empty() ? "" : " (did you mean " + close + "?)");
         }
@@ -143,7 +184,17 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
                 return "--frames: \"" + value + "\" is not a frame count of 1 or more";
             o.frames = n;
         } else if (name == "--output") {
+            if (value.empty()) return "--output needs a file name, or - for standard output";
             o.output = value;
+        } else if (name == "--format") {
+            if (value != "y4m" && value != "yuv")
+                return "--format: \"" + value + "\" is no output format (y4m or yuv)";
+            format = value;
+        } else if (name == "--output-chroma") {
+            Chroma chroma;
+            if (!ParseChromaName(value, &chroma))
+                return "--output-chroma: \"" + value + "\" is no layout (420, 422, 444 or mono)";
+            o.outputChroma = chroma;
         } else if (name == "--png") {
             if (value.empty()) return "--png needs a folder";
             o.pngDir = value;
@@ -166,7 +217,16 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
             o.shortcuts.push_back({Shortcut::kImage, value});
         }
     }
-    if (o.help) {
+    if (o.help || o.version) {
+        *options = o;
+        return "";
+    }
+    if (o.demo) {
+        // The demo makes its own input, script and outputs.
+        if (!o.input.empty() || !o.pattern.empty() || !o.output.empty() || !o.script.empty() ||
+            !o.pngDir.empty() || !o.shortcuts.empty()) {
+            return "--demo makes its own input and outputs; give only --module or --quiet with it";
+        }
         *options = o;
         return "";
     }
@@ -186,37 +246,55 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
         }
         if (!o.frames) o.frames = kDefaultPatternFrames;
     } else if (!o.input.empty()) {
-        if (IsRawName(o.input) || (o.input == "-" && sizeGiven)) {
+        if (EndsWith(o.input, ".y4m") && sizeGiven)
+            return "--size is for raw input and patterns; a Y4M stream carries its own size";
+        if (IsRawName(o.input) || sizeGiven) {
             if (!sizeGiven) return "raw YUY2 input " + o.input + " needs --size WxH";
             o.inputKind = InputKind::kRawYuy2;
-        } else if (EndsWith(o.input, ".y4m") || o.input == "-") {
-            if (sizeGiven)
-                return "--size is for raw input and patterns; a Y4M stream carries its own size";
+        } else {
+            // Any other input is Y4M when its first bytes say so (checked when it is opened).
             if (o.fps)
                 return "--fps is for raw input and patterns; a Y4M stream carries its own frame "
                        "rate";
             o.inputKind = InputKind::kY4m;
-        } else {
-            return "cannot tell the format of input \"" + o.input +
-                   "\" (name it .y4m for Y4M or .yuv for raw YUY2)";
         }
     } else {
         return "no input: give --input FILE or --pattern NAME (see --help)";
     }
 
     if (!o.output.empty()) {
-        if (IsRawName(o.output)) {
+        if (format == "yuv" || (format.empty() && IsRawName(o.output))) {
             o.outputKind = OutputKind::kRawYuy2;
-        } else if (EndsWith(o.output, ".y4m") || o.output == "-") {
+        } else if (!format.empty() || EndsWith(o.output, ".y4m") || IsStreamName(o.output)) {
             o.outputKind = OutputKind::kY4m;
         } else {
             return "cannot tell the format of output \"" + o.output +
-                   "\" (name it .y4m for Y4M or .yuv for raw YUY2)";
+                   "\" (name it .y4m or .yuv, or give --format y4m|yuv; for other formats, "
+                   "pipe Y4M to ffmpeg: -o - | ffmpeg -i - " +
+                   o.output + ")";
         }
+    } else if (!format.empty()) {
+        return "--format applies to --output; give --output FILE";
     }
+    if (o.outputChroma && o.outputKind != OutputKind::kY4m)
+        return "--output-chroma applies to Y4M output; raw output is YUY2 (4:2:2)";
     if (everyGiven && o.pngDir.empty()) return "--every applies to --png snapshots; give --png DIR";
     *options = o;
     return "";
+}
+
+std::string UsageText() {
+    return "Usage: qxrun -i INPUT [-o OUTPUT] [--script FILE] [options]\n"
+           "       qxrun --pattern NAME [-o OUTPUT] [--caption TEXT] ...\n"
+           "       qxrun --demo [DIR]\n"
+           "\n"
+           "Try 'qxrun --demo' to see every overlay layer (writes ./qxrun-demo/), or\n"
+           "'qxrun --help' for all options. For example:\n"
+           "  ffmpeg -i clip.mp4 -f yuv4mpegpipe - | qxrun -i - --caption Hello -o out.y4m\n";
+}
+
+std::string VersionText() {
+    return std::string("qxrun ") + QXRUN_VERSION + " (TORVEN QX Filter host)\n";
 }
 
 std::string HelpText() {
@@ -224,23 +302,31 @@ std::string HelpText() {
     for (const auto& n : TestPattern::Names()) patterns += (patterns.empty() ? "" : ", ") + n;
     return "Usage: qxrun [options]\n"
            "Runs video through the TORVEN QX Filter and drives its overlays from a script.\n"
-           "With no options, runs a demo of every layer into ./qxrun-demo/.\n"
            "\n"
            "Input (one of):\n"
-           "  --input FILE.y4m         Y4M, 8-bit 4:2:2 (C422); - reads standard input\n"
-           "  --input FILE.yuv --size WxH [--fps N]\n"
-           "                           raw YUY2 frames (default 25 fps); - with --size reads "
-           "stdin\n"
+           "  -i, --input FILE         Y4M, 8-bit 4:2:0, 4:2:2, 4:4:4 or mono, recognised by its\n"
+           "                           content (pipes and /dev/fd/N too); - reads standard input\n"
+           "  -i FILE.yuv --size WxH [--fps N]\n"
+           "                           raw YUY2 frames (default 25 fps); any input with --size is\n"
+           "                           raw\n"
            "  --pattern NAME [--size WxH] [--fps N]\n"
            "                           moving test pattern: " +
            patterns +
            "\n"
            "                           (default 640x360, 250 frames)\n"
            "  --frames N               stop after N frames\n"
+           "  Other formats: ffmpeg -i in.mp4 -f yuv4mpegpipe - | qxrun -i - ...\n"
            "\n"
            "Output:\n"
-           "  --output FILE.y4m|FILE.yuv   Y4M 4:2:2 (keeps frame rate and aspect) or raw YUY2;\n"
-           "                           - writes Y4M to standard output\n"
+           "  -o, --output FILE        FILE.y4m: Y4M in the input's chroma layout (keeps frame\n"
+           "                           rate, aspect, interlacing, siting and X fields);\n"
+           "                           FILE.yuv: raw YUY2; - (standard output), /dev/null and\n"
+           "                           other devices: Y4M\n"
+           "  --format y4m|yuv         the output's format whatever its name\n"
+           "  --output-chroma 420|422|444|mono\n"
+           "                           the Y4M output's chroma layout\n"
+           "  -y, --overwrite          overwrite an existing output file\n"
+           "  -n, --no-overwrite       never overwrite (without -y or -n a terminal asks)\n"
            "  --png DIR [--every N]    PNG snapshot of every Nth frame (default 25) into DIR\n"
            "\n"
            "Control:\n"
@@ -253,8 +339,10 @@ std::string HelpText() {
            "                           libqxfilter.so built with qxrun, else the registry's)\n"
            "\n"
            "Other:\n"
-           "  --quiet                  no progress display\n"
-           "  --help                   this text\n"
+           "  --demo [DIR]             run the demo of every layer into DIR (./qxrun-demo)\n"
+           "  -q, --quiet              print nothing but errors and the script's results\n"
+           "  --version                the version\n"
+           "  -h, --help               this text\n"
            "\n"
            "Options take their value as the next argument or after '=' (--fps=25).\n"
            "See docs/qxrun.md for the script syntax.\n"
@@ -263,8 +351,9 @@ std::string HelpText() {
            "  0    done\n"
            "  1    bad command line\n"
            "  2    the script is missing or has bad lines (nothing was run)\n"
-           "  3    input missing, unreadable or malformed (frames before the fault are written)\n"
-           "  4    an output file or snapshot cannot be written\n"
+           "  3    input missing, unreadable, malformed or too large (frames before the fault\n"
+           "       are written)\n"
+           "  4    an output cannot be written (or exists and is not to be overwritten)\n"
            "  5    the filter module cannot be loaded or cannot create the filter\n"
            "  6    the filter cannot be connected, or streaming failed\n"
            "  130  interrupted (frames processed until then are written)\n";

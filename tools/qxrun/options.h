@@ -10,8 +10,12 @@
 
 namespace qxrun {
 
+// kY4m: any input that is not raw; its content must then start with the Y4M signature.
 enum class InputKind { kNone, kY4m, kRawYuy2, kPattern };
 enum class OutputKind { kNone, kY4m, kRawYuy2 };
+// What to do with an output file that exists: ask on a terminal (refuse elsewhere), overwrite
+// (-y), never overwrite (-n).
+enum class Overwrite { kAsk, kYes, kNo };
 
 // A --caption, --ticker or --image option, kept in command-line order.
 struct Shortcut {
@@ -28,14 +32,19 @@ struct Options {
     std::optional<int64_t> frames;  // at most this many frames
     OutputKind outputKind = OutputKind::kNone;
     std::string output;
+    std::optional<Chroma> outputChroma;  // --output-chroma; the input's own layout without it
+    Overwrite overwrite = Overwrite::kAsk;
     std::string pngDir;
     int every = 25;
     std::string script;
     std::string module;
     std::vector<Shortcut> shortcuts;
     bool help = false;
+    bool version = false;
+    bool usage = false;  // no arguments: a short usage and a hint
     bool quiet = false;
-    bool demo = false;  // no arguments: the built-in demo
+    bool demo = false;  // --demo [DIR]
+    std::string demoDir = "qxrun-demo";
 };
 
 // Size of patterns when --size is not given, and their length without --frames.
@@ -46,10 +55,19 @@ inline constexpr int64_t kDefaultPatternFrames = 250;
 // Parses argv[1..]; "" or a message saying which option is wrong and why.
 std::string ParseOptions(const std::vector<std::string>& args, Options* options);
 std::string HelpText();
+// The few lines printed when qxrun is run without arguments.
+std::string UsageText();
+std::string VersionText();
+
+// Output names that tell nothing of a format but are no file to keep: standard output and the
+// system's devices (/dev/null, /dev/stdout, /dev/fd/N). Y4M goes there unless --format says
+// otherwise, and nothing asks before writing there: the shell's redirection has decided.
+bool IsStreamName(const std::string& path);
 
 // "25", "30000/1001", "30000:1001" or "29.97"; false when it is no positive rate.
 bool ParseFrameRate(const std::string& text, Rational* rate);
-// "720x576"; "" or what is wrong.
+// "720x576" with an even width; "" or what is wrong. Whether the filter takes a picture that
+// large is for the input to check.
 std::string ParseSize(const std::string& text, int* width, int* height);
 
 }  // namespace qxrun

@@ -53,11 +53,19 @@ std::string WritePngBgra(const std::string& path, int width, int height, const u
     }
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return path + ": cannot create: " + std::strerror(errno);
-    const std::string error = WritePngRows(file, width, height, rows.data());
-    const bool closed = std::fclose(file) == 0;
-    if (!error.empty()) return path + ": " + error;
-    if (!closed) return path + ": write failed: " + std::strerror(errno);
-    return "";
+    errno = 0;
+    std::string error = WritePngRows(file, width, height, rows.data());
+    int writeErrno = errno;
+    if (std::fclose(file) != 0 && error.empty()) {
+        writeErrno = errno;
+        error = "write failed";
+    }
+    if (error.empty()) return "";
+    // A cut PNG is no picture: it goes, and the message says why the write failed.
+    std::remove(path.c_str());
+    if (writeErrno == ENOSPC || writeErrno == EDQUOT) return path + ": write failed: disk full";
+    return path + ": " + error +
+           (writeErrno != 0 ? std::string(": ") + std::strerror(writeErrno) : "");
 }
 
 std::vector<uint8_t> Yuy2FrameToBgra(const Frame& frame, int width, int height) {

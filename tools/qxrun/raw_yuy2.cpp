@@ -22,6 +22,7 @@ ReadResult RawYuy2Reader::Read(Frame* frame) {
     const uint64_t offset = m_in->Offset();
     const size_t got = m_in->Read(frame->data(), m_frameBytes);
     const std::string err = m_in->ReadError();
+    if (m_in->Interrupted()) return ReadResult::kEnd;
     if (got == m_frameBytes) {
         ++m_frames;
         return ReadResult::kFrame;
@@ -44,7 +45,8 @@ bool RawYuy2Writer::Write(const Frame& frame) {
         return Fail(m_out->Name() + ": frame of " + std::to_string(frame.size()) +
                     " bytes does not match the stream's " + std::to_string(m_frameBytes));
     }
-    if (!m_out->Write(frame.data(), frame.size())) return Fail(m_out->Error());
+    const iovec part{const_cast<uint8_t*>(frame.data()), frame.size()};
+    if (!m_out->WriteWhole(&part, 1)) return Fail(m_out->Error());
     return true;
 }
 

@@ -1,12 +1,12 @@
 #include "tools/qxrun/script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <iterator>
-#include <sstream>
 
 namespace qxrun {
 namespace {
@@ -165,19 +165,49 @@ ParsedScript ParseScript(std::string_view text, const std::string& source) {
 }
 
 ParsedScript ParseScriptFile(const std::string& path) {
+    ParsedScript failed;
+    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        failed.errors.push_back(path + ": cannot open the script: " + std::strerror(errno));
+        return failed;
+    }
+    // Read with limits checked on the way, so an endless input (/dev/zero, a pipe that never
+    // ends) stops at once instead of growing memory.
     std::string text;
-    if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            ParsedScript failed;
-            failed.errors.push_back(path + ": cannot open the script: " + std::strerror(errno));
-            return failed;
+    std::string error;
+    size_t lineStart = 0;
+    int lines = 1;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = path + ": cannot read the script: " + std::strerror(errno);
+            break;
         }
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
+        if (got == 0) break;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (chunk[i] == '\n') {
+                lineStart = text.size() + size_t(i) + 1;
+                ++lines;
+            }
+        }
+        text.append(chunk, size_t(got));
+        if (text.size() - lineStart > kMaxScriptLine) {
+            error = path + ":" + std::to_string(lines) + ": line longer than " +
+                    std::to_string(kMaxScriptLine) + " bytes";
+            break;
+        }
+        if (text.size() > kMaxScriptBytes) {
+            error = path + ": larger than " + std::to_string(kMaxScriptBytes >> 20) +
+                    " MiB; is it a script?";
+            break;
+        }
+    }
+    if (fd != STDIN_FILENO) ::close(fd);
+    if (!error.empty()) {
+        failed.errors.push_back(error);
+        return failed;
     }
     return ParseScript(text, path);
 }

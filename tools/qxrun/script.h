@@ -24,12 +24,14 @@ struct ParsedScript {
     std::vector<std::string> errors;  // "source:line: what is wrong", one per bad line
 };
 
-// Longest script line accepted.
+// Longest script line accepted, and the largest script file.
 inline constexpr size_t kMaxScriptLine = 65536;
+inline constexpr size_t kMaxScriptBytes = size_t{16} << 20;
 
 // Parses a whole script; every bad line yields one error and the others still parse.
 ParsedScript ParseScript(std::string_view text, const std::string& source);
-// Reads and parses a script file ("-" for standard input).
+// Reads and parses a script file ("-" for standard input); a file above kMaxScriptBytes or with
+// a line above kMaxScriptLine stops the reading with one error.
 ParsedScript ParseScriptFile(const std::string& path);
 // Parses one line; "" or what is wrong (without the source and line). `call` gets no source.
 // Sets *isCall to false for blank and comment lines.

@@ -16,7 +16,8 @@ std::string CheckYuy2Size(int width, int height) {
     }
     if (size_t(width) * size_t(height) * 2 > kMaxFrameBytes) {
         return "picture size " + std::to_string(width) + "x" + std::to_string(height) +
-               " gives frames larger than 1 GiB";
+               " is too large: the filter takes at most 134217727 pixels (a YUY2 frame under 256 "
+               "MiB)";
     }
     return "";
 }

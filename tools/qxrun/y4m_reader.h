@@ -1,5 +1,7 @@
-// Reads YUV4MPEG2 streams of 8-bit 4:2:2 pictures (C422) into YUY2 frames, sequentially (pipes
-// work). Header fields W, H, F, A, I, C are read; X fields and FRAME parameters are skipped.
+// Reads YUV4MPEG2 streams of 8-bit pictures (4:2:0 in each siting, 4:2:2, 4:4:4, mono) into YUY2
+// frames, sequentially (pipes work). Header fields W, H, F, A, I, C are read and X fields kept
+// for the output; FRAME parameters are skipped. A read that the input stream's wake descriptor
+// interrupts ends the stream (kEnd) without a partial frame.
 #pragma once
 
 #include <memory>
@@ -8,6 +10,7 @@
 
 #include "tools/qxrun/stream_io.h"
 #include "tools/qxrun/video_source.h"
+#include "tools/qxrun/yuv_planes.h"
 
 namespace qxrun {
 
@@ -29,10 +32,18 @@ class Y4mReader : public VideoSource {
 
     std::unique_ptr<InputStream> m_in;
     VideoFormat m_format;
+    PlanarConverter m_converter;
     int64_t m_frames = 0;
     std::vector<uint8_t> m_planes;  // Y, U, V of one frame
     std::string m_line;
 };
+
+// `bytes` as printable text: control and non-ASCII bytes become '?', and more than `maxLength`
+// bytes are cut with "...".
+std::string Printable(const std::string& bytes, size_t maxLength = 40);
+
+// The signature every Y4M stream starts with.
+inline constexpr char kY4mSignature[] = "YUV4MPEG2";
 
 // Parses the text of a stream header line (without its '\n'); "" or the reason it is refused.
 std::string ParseY4mHeader(const std::string& line, VideoFormat* format);

@@ -1,5 +1,6 @@
-// Writes YUY2 frames as a YUV4MPEG2 stream of 8-bit 4:2:2 pictures (C422), keeping the frame
-// rate, aspect ratio and interlacing of the format it is given.
+// Writes YUY2 frames as a YUV4MPEG2 stream in the layout of the format it is given (4:2:2 for
+// YUY2 input; a Y4M input's own layout, or the one --output-chroma chose), keeping the frame
+// rate, aspect ratio, interlacing, chroma siting and X fields.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "tools/qxrun/stream_io.h"
 #include "tools/qxrun/video_source.h"
+#include "tools/qxrun/yuv_planes.h"
 
 namespace qxrun {
 
@@ -21,11 +23,21 @@ class Y4mWriter : public VideoSink {
   private:
     std::unique_ptr<OutputStream> m_out;
     VideoFormat m_format;
+    PlanarConverter m_converter;
     bool m_headerWritten = false;
     std::vector<uint8_t> m_planes;
 };
 
-// The stream header line for `format`, '\n' included.
+// The stream header line for `format`, '\n' included: W H F I A, then C (left out when the
+// format's tag is empty, as the input had it) and the X fields.
 std::string Y4mHeader(const VideoFormat& format);
+
+// `format` converted to the layout `chroma`: the C field becomes the layout's (4:2:0 keeps the
+// siting ffmpeg writes, 420jpeg) and an XYSCSS field is rewritten to match, or dropped for mono.
+// The same layout leaves the format as it is.
+VideoFormat WithChroma(const VideoFormat& format, Chroma chroma);
+
+// "420", "422", "444" or "mono" (the --output-chroma values); false for another word.
+bool ParseChromaName(const std::string& name, Chroma* chroma);
 
 }  // namespace qxrun
