@@ -1,6 +1,8 @@
 // IOverlayControl for the two image slots. A slot other than 0 or 1 is refused with 1; otherwise
 // each method takes the settings lock and hands the call to the slot, which clears its own shown
 // flag when its placement changes.
+#include <utility>
+
 #include "overlay/overlay_filter.h"
 
 STDMETHODIMP COverlayFilter::GetImageFile(int slot, char* buffer, int size) {
@@ -10,10 +12,18 @@ STDMETHODIMP COverlayFilter::GetImageFile(int slot, char* buffer, int size) {
     return S_OK;
 }
 
+// The file is read and decoded before the settings lock is taken, so frames never wait for a
+// disk; the lock covers only the swap, so a frame never sees a half-loaded slot. A file that
+// cannot be loaded is not reported: the slot simply has no bitmap.
 STDMETHODIMP COverlayFilter::LoadImageFile(int slot, const char* path) {
     if (!IsImageSlot(slot)) return S_FALSE;
-    CAutoLock lock(&m_csSettings);
-    return m_imageSlots[slot].Load(path);
+    LoadedBitmap bitmap = LoadedBitmap::FromFile(path);
+    LoadedBitmap old;
+    {
+        CAutoLock lock(&m_csSettings);
+        old = m_imageSlots[slot].Install(std::move(bitmap), path);
+    }
+    return S_OK;  // the old bitmap is deleted here, outside the lock
 }
 
 STDMETHODIMP COverlayFilter::GetImagePosition(int slot, int* x, int* y) {

@@ -1,5 +1,9 @@
 #include "overlay/image_slot.h"
 
+#include <utility>
+
+#include "overlay/image_renderer.h"
+
 void CImageSlot::SetPosition(int32_t x, int32_t y) {
     ImagePlacement placement = m_placement;
     placement.posX = ClampTo(x, 0, 100);
@@ -15,14 +19,37 @@ void CImageSlot::SetOpacity(int32_t opacity) {
     ChangeLook(m_placement.opacity, ClampTo(opacity, 0, 255));
 }
 
-HRESULT CImageSlot::Load(const char* /*path*/) {
-    // The bitmap loader lands later; until then every call is refused and changes nothing.
-    return S_FALSE;
+LoadedBitmap CImageSlot::Install(LoadedBitmap bitmap, const char* path) {
+    Hide();
+    LoadedBitmap old = std::move(m_bitmap);
+    if (bitmap.Empty()) {
+        m_fileName.clear();
+        // No bitmap, but the description of the last one that loaded stays.
+        m_bitmap = LoadedBitmap::EmptyWithInfo(old.Info());
+    } else {
+        m_fileName = path;
+        m_bitmap = std::move(bitmap);
+    }
+    return old;
 }
 
-HRESULT CImageSlot::Render(bool /*show*/, FrameSize /*frame*/) {
-    // The image renderer lands later; until then every call is refused and changes nothing.
-    return S_FALSE;
+ImageFit CImageSlot::FitSize(FrameSize frame) const {
+    return FitImageSize(m_bitmap.Info().bmWidth, m_bitmap.Info().bmHeight, m_placement.scale,
+                        frame);
+}
+
+HRESULT CImageSlot::Render(bool show, FrameSize frame) {
+    Hide();
+    if (!show || m_bitmap.Empty()) return S_OK;
+    const ImageFit fit = FitSize(frame);
+    if (!fit.Usable()) return S_FALSE;
+    LayerImage image;
+    if (!RenderImageLayer(m_bitmap, fit, &image)) {
+        Discard();
+        return S_FALSE;
+    }
+    Present(std::move(image));
+    return S_OK;
 }
 
 void CImageSlot::Composite(const WorkFrameView& /*work*/) {

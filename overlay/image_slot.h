@@ -10,19 +10,13 @@
 
 #include <string>
 
-#include "kernels/pixel_buffer.h"
+#include "overlay/image_fit.h"
+#include "overlay/loaded_bitmap.h"
 #include "overlay/overlay_settings.h"
 #include "overlay/prepared_layer.h"
 #include "overlay/work_frame_view.h"
 #include "platform/win32/gdi_types.h"
 #include "platform/win32/hresult.h"
-
-// A bitmap as loaded from its file: its description and its pixel rows.
-struct LoadedBitmap {
-    BITMAP info{};
-    PixelBuffer bits;
-    bool Empty() const { return bits.Empty(); }
-};
 
 class CImageSlot : public CPreparedLayer {
   public:
@@ -36,11 +30,19 @@ class CImageSlot : public CPreparedLayer {
     const std::string& FileName() const { return m_fileName; }
     const LoadedBitmap& Bitmap() const { return m_bitmap; }
 
-    // LoadImageFile for this slot: loads the bitmap file at `path`. 0 on success, 1 when refused.
-    HRESULT Load(const char* path);
+    // LoadImageFile for this slot, after LoadedBitmap::FromFile has read the file outside the
+    // lock: hides the slot and puts `bitmap` in place of the old one, which is returned so that
+    // the caller deletes it after leaving the lock. An empty `bitmap` (the file could not be
+    // loaded) leaves the slot without a bitmap but keeps the old description. The prepared image
+    // stays until the next render.
+    LoadedBitmap Install(LoadedBitmap bitmap, const char* path);
+    // The size the loaded bitmap is prepared and composited at in a frame of this size.
+    ImageFit FitSize(FrameSize frame) const;
     // RenderImage for this slot: with `show` the loaded bitmap is prepared at the slot's scale,
     // fitted into a frame of that size, and the slot shown; without, the slot is hidden. 0 on
-    // success, 1 when it fails.
+    // success and when there is no bitmap to show (the slot stays hidden); 1 for a size too small
+    // to show (the old prepared image stays) and for a GDI or memory failure (the slot has no
+    // prepared image afterwards).
     HRESULT Render(bool show, FrameSize frame);
 
     // Composites the shown slot onto the WorkFrame. Called by the frame in the fixed layer order.
