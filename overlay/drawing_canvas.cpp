@@ -3,27 +3,49 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// W x H x 4; negotiation keeps it within 32 bits.
+size_t CanvasBytes(LONG width, LONG height) {
+    return width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) * 4
+                                   : 0;
+}
+
+}  // namespace
+
 void CDrawingCanvas::Resize(FrameSize frame) {
-    const bool sized = frame.width > 0 && frame.height > 0;
-    // Negotiation keeps W x H x 4 within 32 bits.
-    const size_t bytes =
-        sized ? static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4 : 0;
-
-    PixelBuffer canvas;
-    if (sized && canvas.Allocate(bytes)) {
-        // Byte for byte, so an unchanged size keeps the drawing exactly.
-        const size_t kept = std::min(m_canvas.Size(), bytes);
-        if (kept > 0) std::memcpy(canvas.Data(), m_canvas.Data(), kept);
-        std::memset(canvas.Data() + kept, 0, bytes - kept);
+    if (frame.width == m_width && frame.height == m_height) return;
+    m_width = frame.width;
+    m_height = frame.height;
+    if (!m_canvas.Empty()) {
+        const size_t bytes = CanvasBytes(m_width, m_height);
+        PixelBuffer canvas;
+        if (bytes > 0 && canvas.Allocate(bytes)) {
+            // Byte for byte, so a drawing keeps its rows' bytes where both sizes have them.
+            const size_t kept = std::min(m_canvas.Size(), bytes);
+            std::memcpy(canvas.Data(), m_canvas.Data(), kept);
+            std::memset(canvas.Data() + kept, 0, bytes - kept);
+        }
+        m_canvas = std::move(canvas);
     }
-    m_canvas = std::move(canvas);
-    m_width = m_canvas.Empty() ? 0 : frame.width;
-    m_height = m_canvas.Empty() ? 0 : frame.height;
+    ClipPensToCanvas();
+}
 
+bool CDrawingCanvas::Allocate() {
+    if (!m_canvas.Empty()) return true;
+    const size_t bytes = CanvasBytes(m_width, m_height);
+    if (bytes == 0 || !m_canvas.Allocate(bytes)) return false;
+    std::memset(m_canvas.Data(), 0, bytes);
+    ClipPensToCanvas();
+    return true;
+}
+
+void CDrawingCanvas::ClipPensToCanvas() {
     // The stamp kernels clip against these: a missing canvas has no pixels to write.
+    const bool drawable = !m_canvas.Empty();
     for (Pen* pen : {&m_drawPen, &m_erasePen}) {
-        pen->brush.canvasWidth = m_width;
-        pen->brush.canvasHeight = m_height;
+        pen->brush.canvasWidth = drawable ? m_width : 0;
+        pen->brush.canvasHeight = drawable ? m_height : 0;
     }
 }
 

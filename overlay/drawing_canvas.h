@@ -16,15 +16,20 @@
 
 class CDrawingCanvas {
   public:
-    // Sets the canvas up for frames of that size: a new canvas of W x H x 4 bytes carries over the
-    // bytes the old and new canvas have in common (all of them when the size is unchanged) and
-    // starts zero (transparent) elsewhere, and both pens clip against the new size. When memory
-    // is exhausted the canvas is left without pixels (size 0 x 0) and drawing writes nothing.
+    // Sets the canvas up for frames of that size. A canvas that has pixels gets W x H x 4 new
+    // bytes that carry over the bytes the old and new canvas have in common and start zero
+    // (transparent) elsewhere; an unchanged size changes nothing. When memory is exhausted the
+    // canvas is left without pixels.
     void Resize(FrameSize frame);
+    // Gives the canvas its pixels, all zero, unless it has them: a stream that never draws never
+    // pays for W x H x 4 bytes. Every entry point that writes pixels, and ShowDrawing(true), call
+    // it first. False, and nothing to draw on, when the size is 0 or memory is exhausted.
+    bool Allocate();
 
-    // The canvas pixels, rows of 4 * Width() bytes; null when it has none.
+    // The canvas pixels, rows of 4 * Width() bytes; null until Allocate.
     BYTE* Pixels() { return m_canvas.Data(); }
     const BYTE* Pixels() const { return m_canvas.Data(); }
+    // The frame size W x H the canvas stands for, with or without pixels.
     LONG Width() const { return m_width; }
     LONG Height() const { return m_height; }
 
@@ -55,6 +60,9 @@ class CDrawingCanvas {
     void Composite(const WorkFrameView& work);
 
   private:
+    // The pens clip against the pixels there are: none without a canvas.
+    void ClipPensToCanvas();
+
     PixelBuffer m_canvas;
     LONG m_width = 0;
     LONG m_height = 0;

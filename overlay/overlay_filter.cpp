@@ -132,16 +132,25 @@ void COverlayFilter::AllocateFrameBuffers() {
     CAutoLock settingsLock(&m_csSettings);
 
     const FrameSize frame{m_outputGeometry.width, m_outputGeometry.height};
-    // Negotiation keeps W x H x 4 within 32 bits; anything else gets no buffers.
-    const bool sized = frame.width > 0 && frame.height > 0;
-    if (sized) {
-        m_workFrame.Allocate(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) *
-                             4);
-    } else {
-        m_workFrame.Reset();
+    // Once per picture size: connecting both pins and starting the stream each come here, and
+    // only a new size (or a failed allocation) needs new memory.
+    if (frame.width != m_workWidth || frame.height != m_workHeight || m_workFrame.Empty()) {
+        // Negotiation keeps W x H x 4 within 32 bits; anything else gets no buffer.
+        const bool sized = frame.width > 0 && frame.height > 0;
+        // W x H x 4 bytes, room for a 32-bit picture of the frame's size: the size the filter has
+        // always given the WorkFrame, kept so hosts see the memory use they know. The YUY2 picture
+        // takes the first W x H x 2 bytes and nothing touches the rest; a fresh block this large
+        // gets its pages only when they are first written, so that half usually costs address
+        // space rather than memory.
+        PixelBuffer fresh;
+        if (sized) {
+            fresh.Allocate(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) *
+                           4);
+        }
+        m_workFrame = std::move(fresh);
+        m_workWidth = m_workFrame.Empty() ? 0 : frame.width;
+        m_workHeight = m_workFrame.Empty() ? 0 : frame.height;
     }
-    m_workWidth = m_workFrame.Empty() ? 0 : frame.width;
-    m_workHeight = m_workFrame.Empty() ? 0 : frame.height;
 
     m_drawing.Resize(frame);
     m_layerFrame = frame;

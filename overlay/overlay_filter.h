@@ -122,10 +122,11 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl {
     // The layers free their images, bitmaps, texts and canvas, then the base destroys the pins.
     ~COverlayFilter() override;
 
-    // (Re)allocates the WorkFrame and the drawing canvas at the output size W x H, carrying the
-    // canvas content over, restarts the ticker and renders the shown layers again. A buffer that
-    // cannot be allocated stays empty (with size 0): frames are then refused and drawing writes
-    // nothing until the next allocation succeeds.
+    // Sets the frame buffers up for the output size W x H: the WorkFrame is allocated when the
+    // size is new (or the last allocation failed), the drawing canvas follows the size (carrying
+    // its content over when it has one), the ticker restarts from its far edge and the shown
+    // layers are rendered again. A WorkFrame that cannot be allocated stays empty: frames are
+    // then refused until the next allocation succeeds.
     void AllocateFrameBuffers();
 
     // Runs the compositors of the shown layers over the WorkFrame, bottom to top. Caller holds

@@ -136,6 +136,7 @@ TEST_F(OverlayGraph, StopAndRestartKeepCanvasAndSettingsAndRestartTheTicker) {
     ConnectAll(MakeYuy2Type(16, 8));
     ASSERT_EQ(m_filter->Drawing().Width(), 16);
     ASSERT_EQ(m_filter->Drawing().Height(), 8);
+    ASSERT_TRUE(m_filter->Drawing().Allocate());  // as the first stroke does
     for (LONG i = 0; i < 16 * 8 * 4; ++i)
         m_filter->Drawing().Pixels()[i] = static_cast<BYTE>(i * 7);
     const std::vector<BYTE> drawing(m_filter->Drawing().Pixels(),
@@ -165,11 +166,40 @@ TEST_F(OverlayGraph, StopAndRestartKeepCanvasAndSettingsAndRestartTheTicker) {
     }
 }
 
+// Connecting the output and starting the stream set the frame buffers up again, but only a new
+// picture size allocates them: the same WorkFrame and canvas go on. A stream that never draws has
+// no canvas at all.
+TEST_F(OverlayGraph, FrameBuffersAreAllocatedOncePerPictureSize) {
+    m_source->SetFrames(RandomFrames(2, 16, 8));
+    m_source->SetMediaType(MakeYuy2Type(16, 8));
+    ASSERT_EQ(ConnectInput(), S_OK);
+    BYTE* const work = m_filter->WorkFrame();
+    ASSERT_NE(work, nullptr);
+    ASSERT_EQ(ConnectOutput(), S_OK);
+    RunToEnd();
+    EXPECT_EQ(m_filter->Drawing().Pixels(), nullptr) << "nothing drawn, no canvas";
+    ASSERT_TRUE(m_filter->Drawing().Allocate());
+    BYTE* const canvas = m_filter->Drawing().Pixels();
+    RunToEnd();
+    EXPECT_EQ(m_filter->WorkFrame(), work);
+    EXPECT_EQ(m_filter->Drawing().Pixels(), canvas);
+    EXPECT_EQ(m_sink->SampleCount(), 4u);
+
+    // A new size does allocate (the new block is made while the old one is still held, so its
+    // address differs).
+    ASSERT_EQ(m_graph->DisconnectBoth(FilterIn()), S_OK);
+    m_source->SetMediaType(MakeYuy2Type(8, 8));
+    ASSERT_EQ(ConnectInput(), S_OK);
+    EXPECT_NE(m_filter->WorkFrame(), work);
+    EXPECT_NE(m_filter->Drawing().Pixels(), canvas);
+}
+
 // Completing the output connection sets the input side up again: the frame buffers are allocated
 // anew (the drawing carried over, the ticker back at its far edge) and the frame rate read again.
 TEST_F(OverlayGraph, ConnectingTheOutputSetsTheInputUpAgain) {
     m_source->SetMediaType(MakeYuy2Type(16, 8, false, 1000000));
     ASSERT_EQ(ConnectInput(), S_OK);
+    ASSERT_TRUE(m_filter->Drawing().Allocate());
     for (LONG i = 0; i < 16 * 8 * 4; ++i)
         m_filter->Drawing().Pixels()[i] = static_cast<BYTE>(i * 3);
     const std::vector<BYTE> drawing(m_filter->Drawing().Pixels(),
@@ -186,6 +216,7 @@ TEST_F(OverlayGraph, ConnectingTheOutputSetsTheInputUpAgain) {
 TEST_F(OverlayGraph, CanvasCarriesOverItsCommonBytesWhenTheSizeChanges) {
     m_source->SetMediaType(MakeYuy2Type(8, 4));
     ASSERT_EQ(ConnectInput(), S_OK);
+    ASSERT_TRUE(m_filter->Drawing().Allocate());
     for (LONG i = 0; i < 8 * 4 * 4; ++i) m_filter->Drawing().Pixels()[i] = static_cast<BYTE>(i + 1);
     const std::vector<BYTE> small(m_filter->Drawing().Pixels(),
                                   m_filter->Drawing().Pixels() + 8 * 4 * 4);

@@ -146,12 +146,21 @@ TEST(ImageSlot, PlacementSettersClampAndHide) {
 
 TEST(DrawingCanvas, ResizeKeepsTheCommonBytesAndZeroesTheRest) {
     CDrawingCanvas canvas;
-    EXPECT_EQ(canvas.Pixels(), nullptr);
+    EXPECT_FALSE(canvas.Allocate()) << "no size yet";
     canvas.Resize({8, 4});
+    EXPECT_EQ(canvas.Pixels(), nullptr) << "allocated when first drawn on";
+    EXPECT_EQ(canvas.DrawPen().brush.canvasWidth, 0) << "nothing to draw on yet";
+    ASSERT_TRUE(canvas.Allocate());
     ASSERT_NE(canvas.Pixels(), nullptr);
+    EXPECT_EQ(canvas.DrawPen().brush.canvasWidth, 8);
     for (int i = 0; i < 8 * 4 * 4; ++i) ASSERT_EQ(canvas.Pixels()[i], 0) << i;
     for (int i = 0; i < 8 * 4 * 4; ++i) canvas.Pixels()[i] = static_cast<BYTE>(i + 1);
 
+    BYTE* const pixels = canvas.Pixels();
+    canvas.Resize({8, 4});
+    EXPECT_EQ(canvas.Pixels(), pixels) << "same size: same canvas";
+    EXPECT_TRUE(canvas.Allocate());
+    EXPECT_EQ(canvas.Pixels(), pixels);
     canvas.Resize({16, 4});
     EXPECT_EQ(canvas.Width(), 16);
     EXPECT_EQ(canvas.DrawPen().brush.canvasWidth, 16);
@@ -163,6 +172,14 @@ TEST(DrawingCanvas, ResizeKeepsTheCommonBytesAndZeroesTheRest) {
     EXPECT_EQ(canvas.Pixels(), nullptr);
     EXPECT_EQ(canvas.Width(), 0);
     EXPECT_EQ(canvas.DrawPen().brush.canvasWidth, 0);
+
+    // A canvas without pixels only records a new size.
+    CDrawingCanvas unused;
+    unused.Resize({8, 4});
+    unused.Resize({16, 2});
+    EXPECT_EQ(unused.Pixels(), nullptr);
+    ASSERT_TRUE(unused.Allocate());
+    for (int i = 0; i < 16 * 2 * 4; ++i) ASSERT_EQ(unused.Pixels()[i], 0) << i;
 }
 
 TEST(LayerImage, RowSpansMarkTheColumnsThatAreNotKey) {
