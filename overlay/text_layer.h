@@ -13,6 +13,7 @@
 
 #include "overlay/overlay_settings.h"
 #include "overlay/prepared_layer.h"
+#include "overlay/text_renderer.h"
 #include "overlay/work_frame_view.h"
 #include "platform/win32/hresult.h"
 
@@ -80,6 +81,9 @@ class CTextLayer : public CPreparedLayer {
     // the layer's image and the layer shown; without, the image is discarded. `index` is the text
     // index the host gave (it fixes the ticker's direction). 0 on success, 1 when it fails.
     HRESULT Render(int index, bool show, FrameSize frame);
+    // The size the last render computed, kept after a failure; only IsShown() says whether an
+    // image of that size exists.
+    TextImageSize RenderedSize() const { return m_renderedSize; }
 
     // Composites the shown layer onto the WorkFrame; the ticker also advances its motion at the
     // stream's frameRate. Called by the frame in the fixed layer order.
@@ -92,4 +96,5 @@ class CTextLayer : public CPreparedLayer {
     TickerSettings m_ticker;
     TickerMotion m_motion;
     CaptionPosition m_position;
+    TextImageSize m_renderedSize;
 };

@@ -80,7 +80,7 @@ class FontInstance {
     int FaceFor(char32_t cp);
 
     LOGFONTA m_logfont;
-    std::vector<Face> m_faces;  // [0]: the chosen face
+    std::vector<Face> m_faces;             // [0]: the chosen face
     std::vector<std::string> m_facePaths;  // path#index of each face
     std::vector<std::string> m_files;
     FT_F26Dot6 m_em = 0;  // em size in 1/64 pixels

@@ -205,3 +205,10 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
     if (single && (format & (DT_VCENTER | DT_BOTTOM))) return int(top - lprc->top + lineHeight);
     return int(std::min<int64_t>(int64_t(lines.size()) * lineHeight, INT32_MAX));
 }
+
+LPSTR WINAPI CharNextA(LPCSTR lpsz) {
+    if (lpsz == nullptr || *lpsz == '\0') return const_cast<LPSTR>(lpsz);
+    // A character never runs past the terminating zero: at most 4 bytes are looked at.
+    const size_t available = strnlen(lpsz, 4);
+    return const_cast<LPSTR>(lpsz) + CharLength(AnsiCodePage(), lpsz, available);
+}

@@ -109,9 +109,56 @@ std::u32string DecodeCodePage(const std::string& codePage, const char* text, siz
     return out;
 }
 
-std::u32string DecodeAnsi(const char* text, size_t length) {
+std::string AnsiCodePage() {
     const char* codePage = std::getenv("QX_ACP");
-    return DecodeCodePage(codePage != nullptr ? codePage : "", text, length);
+    return codePage != nullptr ? codePage : "";
+}
+
+std::u32string DecodeAnsi(const char* text, size_t length) {
+    return DecodeCodePage(AnsiCodePage(), text, length);
+}
+
+namespace {
+
+// Lead and trail byte ranges of the double-byte code pages.
+struct DoubleByteRanges {
+    unsigned char leadLo, leadHi, trailLo, trailHi;
+};
+
+bool FindDoubleByteRanges(const std::string& codePage, DoubleByteRanges* ranges) {
+    std::string digits;
+    for (char c : codePage) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    if (digits == "932")
+        *ranges = {0x81, 0xFC, 0x40, 0xFC};  // Shift-JIS (lead also E0..FC)
+    else if (digits == "936")
+        *ranges = {0x81, 0xFE, 0x40, 0xFE};
+    else if (digits == "949")
+        *ranges = {0x81, 0xFE, 0x41, 0xFE};
+    else if (digits == "950")
+        *ranges = {0x81, 0xFE, 0x40, 0xFE};
+    else
+        return false;
+    return true;
+}
+
+}  // namespace
+
+size_t CharLength(const std::string& codePage, const char* text, size_t length) {
+    if (length == 0) return 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    if (IsUtf8Name(codePage)) {
+        size_t used = 1;
+        DecodeUtf8At(s, length, 0, &used);
+        return used;
+    }
+    DoubleByteRanges ranges;
+    if (!FindDoubleByteRanges(codePage, &ranges)) return 1;
+    const bool lead = s[0] >= ranges.leadLo && s[0] <= ranges.leadHi &&
+                      !(codePage.find("932") != std::string::npos && s[0] >= 0xA0 && s[0] <= 0xDF);
+    if (lead && length >= 2 && s[1] >= ranges.trailLo && s[1] <= ranges.trailHi) return 2;
+    return 1;
 }
 
 }  // namespace qxgdi
