@@ -199,6 +199,26 @@ TEST(Script, ShortcutsExpandToLinesThatKeepTheirText) {
     }
 }
 
+// The one list of methods: every vtable slot of the interface once, in order, and each entry's
+// invoker makes exactly the call of its name (a row pasted with the wrong lambda would not).
+TEST(OverlayMethodTable, EachEntryCallsItsOwnMethodOnce) {
+    const std::vector<MethodInfo>& methods = OverlayMethods();
+    ASSERT_EQ(methods.size(), 45u);
+    for (size_t i = 0; i < methods.size(); ++i) {
+        const MethodInfo& m = methods[i];
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(m.slot, int(i) + 3);
+        std::vector<ArgValue> args(m.args.size());
+        for (size_t a = 0; a < args.size(); ++a) args[a].kind = m.args[a].kind;
+        RecordingControl control;
+        control.result[m.slot] = S_FALSE;  // the result comes back from the slot that was called
+        const InvokeResult r = Invoke(&control, m, args);
+        ASSERT_EQ(control.calls.size(), 1u);
+        EXPECT_EQ(control.calls[0].substr(0, control.calls[0].find('(')), m.name);
+        EXPECT_EQ(r.result, S_FALSE);
+    }
+}
+
 TEST(ScriptExecutor, AppliesCallsAtTheirFramesAndReportsRejectionsAndGetters) {
     ParsedScript parsed = ParseScript(
         "@2 SetTextBackColor 0 0\n"

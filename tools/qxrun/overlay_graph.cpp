@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "filter/graph_utilities.h"
 #include "platform/dshow/uuids.h"
 #include "qxfilter/overlay_control.h"
 #include "tools/qxrun/overlay_module.h"
@@ -13,22 +14,6 @@ namespace qxrun {
 namespace {
 
 constexpr int64_t kUnitsPerSecond = 10000000;  // REFERENCE_TIME counts 100 ns
-
-// The filter's first pin of the direction (no reference added: the filter holds its pins).
-IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION direction) {
-    IEnumPins* pins = nullptr;
-    if (FAILED(filter->EnumPins(&pins)) || pins == nullptr) return nullptr;
-    IPin* found = nullptr;
-    IPin* pin = nullptr;
-    ULONG fetched = 0;
-    while (found == nullptr && pins->Next(1, &pin, &fetched) == S_OK && fetched == 1) {
-        PIN_DIRECTION d;
-        if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction) found = pin;
-        pin->Release();
-    }
-    pins->Release();
-    return found;
-}
 
 }  // namespace
 
@@ -103,8 +88,8 @@ std::string OverlayGraph::Build(IBaseFilter* filter, const VideoFormat& format,
     if (SUCCEEDED(hr)) hr = m_graph->AddFilter(m_sink, L"Sink");
     if (FAILED(hr)) return "cannot add the filters to the graph: " + DescribeResult(hr);
 
-    IPin* filterIn = FindPin(filter, PINDIR_INPUT);
-    IPin* filterOut = FindPin(filter, PINDIR_OUTPUT);
+    IPin* filterIn = FindFirstPin(filter, PINDIR_INPUT);
+    IPin* filterOut = FindFirstPin(filter, PINDIR_OUTPUT);
     if (filterIn == nullptr || filterOut == nullptr)
         return "the filter lacks an input or an output pin";
     hr = m_graph->ConnectDirect(m_source->OutputPin(), filterIn, nullptr);

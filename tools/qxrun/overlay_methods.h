@@ -17,12 +17,20 @@ struct ArgSpec {
     const char* name;
 };
 
+struct ArgValue;
+struct InvokeResult;
+// Makes one method's call with the script's arguments (as many as the method takes, optional ones
+// possibly left out) and formats what a getter hands back.
+using Invoker = InvokeResult (*)(IOverlayControl* control, const std::vector<ArgValue>& args);
+
 struct MethodInfo {
     const char* name;
-    int slot;
+    int slot;  // the method's place in the interface's vtable
     std::vector<ArgSpec> args;
-    // How many of the last arguments may be left out (buffer sizes of GetText, GetImageFile).
-    int optional = 0;
+    // How many of the last arguments may be left out: only the buffer sizes of GetText and
+    // GetImageFile are.
+    int optional;
+    Invoker invoke;
 };
 
 // All 45 methods, in slot order.
@@ -52,8 +60,10 @@ struct InvokeResult {
     std::string output;  // a getter's values in script syntax; empty for setters
 };
 
-// Calls `method` on `control` with `args` (as many as the method takes, optional ones filled in).
-InvokeResult Invoke(IOverlayControl* control, const MethodInfo& method,
-                    const std::vector<ArgValue>& args);
+// Calls `method` on `control` with `args`.
+inline InvokeResult Invoke(IOverlayControl* control, const MethodInfo& method,
+                           const std::vector<ArgValue>& args) {
+    return method.invoke(control, args);
+}
 
 }  // namespace qxrun

@@ -121,8 +121,7 @@ std::string ParseScriptLine(std::string_view line, ScriptCall* call, bool* isCal
     }
     // The buffer size of GetText/GetImageFile: small or non-positive sizes are the caller's to
     // try; huge ones would only allocate.
-    if ((method->slot == 3 || method->slot == 24) && call->args.size() > 1 &&
-        call->args[1].i > kMaxTextBuffer) {
+    if (method->optional > 0 && call->args.size() > 1 && call->args[1].i > kMaxTextBuffer) {
         return std::string(method->name) + " buffer size " + std::to_string(call->args[1].i) +
                " is larger than " + std::to_string(kMaxTextBuffer);
     }
