@@ -50,28 +50,38 @@ std::string FilterInstancePath(REFCLSID category, REFCLSID filter) {
            GuidToString(filter);
 }
 
-HRESULT RegisterFilterInCategory(REFCLSID category, const AMOVIESETUP_FILTER& filter) {
+HRESULT WriteFilterEntry(RegistryTree& tree, REFCLSID category, const AMOVIESETUP_FILTER& filter) {
     if (filter.clsID == nullptr || filter.strName == nullptr || !PinsAreValid(filter)) {
         return E_INVALIDARG;
     }
     const std::string path = FilterInstancePath(category, *filter.clsID);
-    return Result(RegistryStore().Update([&](RegistryTree& tree) {
-        tree.DeleteTree(path);
-        RegistryKey* key = tree.Create(path);
-        if (key == nullptr) return ERROR_INVALID_PARAMETER;
-        key->SetValue("FriendlyName", RegistryValue::String(WideToUtf8(filter.strName)));
-        key->SetValue("CLSID", RegistryValue::String(GuidToString(*filter.clsID)));
-        key->SetValue("Merit", RegistryValue::Dword(filter.dwMerit));
-        RegistryKey& pins = key->CreateChild("Pins");
-        for (UINT p = 0; p < filter.nPins; ++p) WritePin(pins, filter.lpPin[p]);
-        return ERROR_SUCCESS;
-    }));
+    tree.DeleteTree(path);
+    RegistryKey* key = tree.Create(path);
+    if (key == nullptr) return E_INVALIDARG;
+    key->SetValue("FriendlyName", RegistryValue::String(WideToUtf8(filter.strName)));
+    key->SetValue("CLSID", RegistryValue::String(GuidToString(*filter.clsID)));
+    key->SetValue("Merit", RegistryValue::Dword(filter.dwMerit));
+    RegistryKey& pins = key->CreateChild("Pins");
+    for (UINT p = 0; p < filter.nPins; ++p) WritePin(pins, filter.lpPin[p]);
+    return S_OK;
+}
+
+bool RemoveFilterEntry(RegistryTree& tree, REFCLSID category, REFCLSID filter) {
+    return tree.DeleteTree(FilterInstancePath(category, filter));
+}
+
+HRESULT RegisterFilterInCategory(REFCLSID category, const AMOVIESETUP_FILTER& filter) {
+    HRESULT hr = S_OK;
+    const RegistryStatus status = RegistryStore().Update([&](RegistryTree& tree) {
+        hr = WriteFilterEntry(tree, category, filter);
+        return SUCCEEDED(hr) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+    });
+    return FAILED(hr) ? hr : Result(status);
 }
 
 HRESULT UnregisterFilterFromCategory(REFCLSID category, REFCLSID filter) {
-    const std::string path = FilterInstancePath(category, filter);
     return Result(RegistryStore().Update([&](RegistryTree& tree) {
-        return tree.DeleteTree(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        return RemoveFilterEntry(tree, category, filter) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     }));
 }
 

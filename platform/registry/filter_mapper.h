@@ -8,12 +8,22 @@
 //       \Types\{major type}\{subtype}
 //
 // Each call is one locked, atomic change of the registry file, so an entry is never half written.
+// The tree functions let a caller make an entry part of a larger change (a module's whole
+// registration) in one RegistryStore::Update.
 #pragma once
 
 #include "platform/dshow/interfaces.h"
+#include "platform/registry/registry_tree.h"
 #include "platform/win32/guid.h"
 
 namespace qx {
+
+// Writes the filter's entry into `tree`, replacing an earlier one (which is removed even when the
+// setup data then turns out invalid). E_INVALIDARG as RegisterFilterInCategory.
+HRESULT WriteFilterEntry(RegistryTree& tree, REFCLSID category, const AMOVIESETUP_FILTER& filter);
+
+// Removes the filter's entry from `tree`; false when there is none.
+bool RemoveFilterEntry(RegistryTree& tree, REFCLSID category, REFCLSID filter);
 
 // Writes the filter's entry, replacing an earlier one. E_INVALIDARG for setup data with a missing
 // class id, name or pin name, or a pin name that cannot be a key name; registry failures as

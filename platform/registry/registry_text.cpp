@@ -40,29 +40,29 @@ void AppendQuoted(std::string* out, std::string_view text) {
     out->push_back('"');
 }
 
-void AppendKey(std::string* out, const std::string& path, const RegistryKey& key, bool isRoot) {
-    if (!isRoot || !key.values().empty()) {
-        *out += "\n[" + path + "]\n";
-        for (const auto& [name, value] : key.values()) {
-            if (name.empty()) {
-                out->push_back('@');
-            } else {
-                AppendQuoted(out, name);
-            }
-            out->push_back('=');
-            if (value.type == RegistryValue::Type::Dword) {
-                char number[16];
-                std::snprintf(number, sizeof number, "dword:%08X",
-                              static_cast<unsigned>(value.number));
-                *out += number;
-            } else {
-                AppendQuoted(out, value.text);
-            }
-            out->push_back('\n');
+// Writes the key's section: "[path]" and its values. A key without values that has subkeys is left
+// out, since its descendants' sections imply it; so the text grows with the tree, not with the
+// square of its depth.
+void AppendSection(std::string* out, const std::string& path, const RegistryKey& key, bool isRoot) {
+    if (key.values().empty() && (isRoot || !key.children().empty())) return;
+    *out += "\n[";
+    *out += path;
+    *out += "]\n";
+    for (const auto& [name, value] : key.values()) {
+        if (name.empty()) {
+            out->push_back('@');
+        } else {
+            AppendQuoted(out, name);
         }
-    }
-    for (const auto& [name, child] : key.children()) {
-        AppendKey(out, path + "\\" + name, *child, false);
+        out->push_back('=');
+        if (value.type == RegistryValue::Type::Dword) {
+            char number[16];
+            std::snprintf(number, sizeof number, "dword:%08X", static_cast<unsigned>(value.number));
+            *out += number;
+        } else {
+            AppendQuoted(out, value.text);
+        }
+        out->push_back('\n');
     }
 }
 
@@ -172,7 +172,14 @@ std::string FormatRegistry(const RegistryTree& tree) {
     std::string out(kRegistryFileHeader);
     out.push_back('\n');
     for (size_t i = 0; i < std::size(RegistryTree::kRoots); ++i) {
-        AppendKey(&out, std::string(RegistryTree::kRoots[i]), tree.root(i), true);
+        const std::string root(RegistryTree::kRoots[i]);
+        AppendSection(&out, root, tree.root(i), true);
+        ForEachKeyBelow(
+            tree.root(i), root,
+            [&out](const std::string& path, std::string_view, const RegistryKey& key, size_t) {
+                AppendSection(&out, path, key, false);
+                return true;
+            });
     }
     return out;
 }
@@ -205,10 +212,12 @@ bool ParseRegistry(std::string_view text, RegistryTree* tree, std::string* error
                 break;
             }
             const std::string_view path = line.substr(1, line.size() - 2);
+            // The limits are checked before anything of the path is built.
+            if (SplitRegistryPath(path, &why).empty()) break;
             const bool seen = !sections.emplace(path).second;
             current = seen ? nullptr : tree->Create(path);
             if (current == nullptr) {
-                why = seen ? "the key appears twice" : "not a valid key path under a known root";
+                why = seen ? "the key appears twice" : "not a key path under a known root";
                 break;
             }
             continue;
@@ -230,10 +239,18 @@ bool ParseRegistry(std::string_view text, RegistryTree* tree, std::string* error
             break;
         }
         ++pos;
+        if (!IsValidValueName(name)) {
+            why = "a value name longer than 16383 characters";
+            break;
+        }
         RegistryValue value;
         if (!ReadValue(line, &pos, &value, &why)) break;
         if (pos != line.size()) {
             why = "unexpected text after the value";
+            break;
+        }
+        if (!IsValidValue(value)) {
+            why = "a value larger than 1048576 bytes";
             break;
         }
         if (current->FindValue(name) != nullptr) {

@@ -11,9 +11,11 @@
 //   "Merit"=dword:00200000
 //
 // The first line names the format. Each key has a "[path]" section followed by its values ("@" is
-// the default value); strings are quoted with the escapes \\ \" \n \r \t \xHH. Blank lines and
-// lines that start with ';' are ignored. Anything else is corruption and is refused with its line
-// number.
+// the default value); strings are quoted with the escapes \\ \" \n \r \t \xHH. A section also
+// creates the keys above it, so a key with no values of its own is written only when it has no
+// subkeys. Blank lines and lines that start with ';' are ignored. Anything else is corruption and
+// is refused with its line number, and so is a file beyond the registry's limits (registry_tree.h):
+// parsing takes time and memory in proportion to the file's size.
 #pragma once
 
 #include <string>

@@ -1,8 +1,12 @@
 // The registry's contents in memory: keys under the predefined roots, each with named string and
 // number values and subkeys. Names compare without regard to ASCII case, as on Windows, and keep
 // the spelling they were created with.
+//
+// The registry's limits are those of Windows. They bound what a file can make a reader build, and
+// no walk over a tree recurses, so neither a tree's depth nor its size decides the stack it needs.
 #pragma once
 
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -13,6 +17,14 @@
 #include "platform/win32/types.h"
 
 namespace qx {
+
+// Key names below a root along one path.
+inline constexpr size_t kMaxKeyDepth = 512;
+// Characters (Unicode code points of the UTF-8 text) of one key name, and of one value name.
+inline constexpr size_t kMaxKeyNameChars = 255;
+inline constexpr size_t kMaxValueNameChars = 16383;
+// A string value's bytes with its terminating NUL, as RegQueryValueExA counts them.
+inline constexpr size_t kMaxValueDataBytes = 1024 * 1024;
 
 struct RegistryValue {
     enum class Type { String, Dword };
@@ -30,9 +42,12 @@ struct RegistryNameLess {
     bool operator()(std::string_view a, std::string_view b) const;
 };
 
-// A key name is non-empty, has no backslash and no control character. A value name ("" is the
-// key's default value) has no NUL.
+// A key name is non-empty, has no backslash and no control character, and is at most
+// kMaxKeyNameChars long. A value name ("" is the key's default value) has no NUL and is at most
+// kMaxValueNameChars long; a value's data is at most kMaxValueDataBytes.
 bool IsValidKeyName(std::string_view name);
+bool IsValidValueName(std::string_view name);
+bool IsValidValue(const RegistryValue& value);
 
 class RegistryKey {
   public:
@@ -42,6 +57,7 @@ class RegistryKey {
     RegistryKey() = default;
     RegistryKey(const RegistryKey& other);  // deep copy
     RegistryKey& operator=(const RegistryKey& other);
+    ~RegistryKey();
 
     RegistryKey* FindChild(std::string_view name) const;
     // Returns the existing child of that name or a new empty one.
@@ -61,8 +77,17 @@ class RegistryKey {
     Values m_values;
 };
 
-// Splits "HKEY_CLASSES_ROOT\CLSID\{...}" into its names; empty when a name is not a valid key name.
-std::vector<std::string_view> SplitRegistryPath(std::string_view path);
+// Visits every key below `key` (not `key` itself), depth first with the children in the registry's
+// order. `visit` gets the key's path (`path` followed by the names down to it, joined by
+// backslashes), its name, the key and its depth below `key` (1 for a child); it returns false to
+// stop.
+void ForEachKeyBelow(const RegistryKey& key, std::string path,
+                     const std::function<bool(const std::string&, std::string_view,
+                                              const RegistryKey&, size_t)>& visit);
+
+// Splits "HKEY_CLASSES_ROOT\CLSID\{...}" into its names; empty when a name is not a valid key name
+// or the path is deeper than kMaxKeyDepth below its first name. `why`, when given, says which.
+std::vector<std::string_view> SplitRegistryPath(std::string_view path, std::string* why = nullptr);
 
 class RegistryTree {
   public:
@@ -84,6 +109,10 @@ class RegistryTree {
 
     const RegistryKey& root(size_t index) const { return *m_roots[index]; }
     bool operator==(const RegistryTree& other) const;
+
+    // Empty when the tree keeps to the limits above; otherwise the first fault, naming its key.
+    // Keys built child by child (RegistryKey::CreateChild, SetValue) are checked only here.
+    std::string FindLimitFault() const;
 
   private:
     RegistryKey* FindRoot(std::string_view name) const;

@@ -150,6 +150,10 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
                       "only REG_SZ and 4-byte REG_DWORD values are stored");
     }
     const std::string name = lpValueName != nullptr ? lpValueName : "";
+    if (!IsValidValueName(name) || !IsValidValue(value)) {
+        return Finish(ERROR_INVALID_PARAMETER,
+                      "a value name is at most 16383 characters and a value at most 1 MiB");
+    }
     return Finish(RegistryStore().Update([&](RegistryTree& tree) {
         RegistryKey* key = tree.Find(*path);
         if (key == nullptr) return ERROR_KEY_DELETED;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,77 @@ TEST_F(RegistryStoreTest, FailedWriteLeavesThePreviousFile) {
     EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "the write did not fail as ERROR_CANTWRITE";
     EXPECT_EQ(FileText(), before);
     EXPECT_EQ(StrayFiles(), 0) << "the temporary file was left behind";
+}
+
+// Runs `body` in a child process that a hang cannot keep alive: it fails after `seconds`.
+template <typename Body>
+bool RunsToCompletion(Body body, unsigned seconds = 20) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        alarm(seconds);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(RegistryStoreTest, FifoOrDeviceIsRefusedWithoutBlocking) {
+    ASSERT_EQ(mkfifo(m_file.c_str(), 0644), 0);
+    for (const std::string& path : {m_file, std::string("/dev/zero")}) {
+        EXPECT_TRUE(RunsToCompletion([&] {
+            const RegistryStore store(path);
+            RegistryTree tree;
+            const RegistryStatus read = store.Read(&tree);
+            const RegistryStatus update = store.Update([](RegistryTree&) { return ERROR_SUCCESS; });
+            return read.code == ERROR_CANTREAD && update.code == ERROR_CANTREAD &&
+                   read.message.find("not a regular file") != std::string::npos;
+        })) << path;
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(m_file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+}
+
+// Through a symbolic link the file it names is changed (atomically, beside itself), and the link
+// stays a link.
+TEST_F(RegistryStoreTest, SymlinkIsFollowedToItsTarget) {
+    const std::filesystem::path real = m_folder / "real";
+    std::filesystem::create_directory(real);
+    const std::filesystem::path target = real / "registry.txt";
+    std::filesystem::create_symlink("real/registry.txt", m_file);  // relative, dangling at first
+
+    const RegistryStore viaLink(m_file);
+    ASSERT_EQ(AddValue(viaLink, "HKEY_CLASSES_ROOT\\A", "", RegistryValue::String("one")),
+              ERROR_SUCCESS);
+    ASSERT_EQ(AddValue(viaLink, "HKEY_CLASSES_ROOT\\B", "", RegistryValue::String("two")),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(viaLink
+                    .Update([](RegistryTree& tree) {
+                        return tree.DeleteTree("HKEY_CLASSES_ROOT\\A") ? ERROR_SUCCESS
+                                                                      : ERROR_FILE_NOT_FOUND;
+                    })
+                    .ok());
+
+    EXPECT_TRUE(std::filesystem::is_symlink(m_file));
+    RegistryTree tree;
+    ASSERT_TRUE(RegistryStore(target.string()).Read(&tree).ok());
+    EXPECT_EQ(tree.Find("HKEY_CLASSES_ROOT\\A"), nullptr);
+    ASSERT_NE(tree.Find("HKEY_CLASSES_ROOT\\B"), nullptr);
+    // The lock and any temporary file live beside the target, shared with writers that name it.
+    EXPECT_TRUE(std::filesystem::exists(target.string() + ".lock"));
+    EXPECT_EQ(StrayFiles(), 1) << "only the folder of the target";
+    int inReal = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(real)) {
+        inReal += entry.path().filename() != "registry.txt.lock";
+    }
+    EXPECT_EQ(inReal, 1) << "a temporary file was left beside the target";
+
+    // A loop of links is refused, not followed forever.
+    std::filesystem::remove(m_file);
+    std::filesystem::create_symlink("registry", m_file);
+    EXPECT_EQ(AddValue(viaLink, "HKEY_CLASSES_ROOT\\A", "", RegistryValue::Dword(1)),
+              ERROR_CANTOPEN);
 }
 
 TEST(RegistryPath, ComesFromTheEnvironment) {
