@@ -4,64 +4,80 @@
 #include <limits.h>
 #include <stdlib.h>
 
-#include <cstring>
-#include <memory>
+#include <functional>
 
 #include "platform/dshow/uuids.h"
 #include "platform/registry/filter_mapper.h"
+#include "platform/registry/registry_store.h"
 #include "platform/registry/wide_text.h"
 #include "platform/registry/winreg.h"
 
 namespace {
 
-struct KeyCloser {
-    void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using UniqueKey = std::unique_ptr<HKEY__, KeyCloser>;
-
-HRESULT CreateKey(HKEY parent, const std::string& subKey, UniqueKey* key) {
-    HKEY opened = nullptr;
-    const LONG result = RegCreateKeyExA(parent, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                        KEY_WRITE, nullptr, &opened, nullptr);
-    key->reset(opened);
-    return HRESULT_FROM_WIN32(result);
+std::string ServerKeyPath(REFCLSID clsid) {
+    return "HKEY_CLASSES_ROOT\\CLSID\\" + GuidToString(clsid);
 }
 
-HRESULT SetString(HKEY key, LPCSTR name, const std::string& text) {
-    return HRESULT_FROM_WIN32(RegSetValueExA(key, name, 0, REG_SZ,
-                                             reinterpret_cast<const BYTE*>(text.c_str()),
-                                             static_cast<DWORD>(text.size() + 1)));
-}
-
-std::string ServerKeyName(REFCLSID clsid) {
-    return "CLSID\\" + GuidToString(clsid);
-}
-
-HRESULT RegisterAllServers(const std::string& fileName, BOOL bRegister) {
-    for (int i = 0; i < g_cTemplates; ++i) {
-        const CFactoryTemplate& t = g_Templates[bRegister ? i : g_cTemplates - 1 - i];
-        if (t.m_ClsID == nullptr) continue;
-        const HRESULT hr = bRegister
-                               ? AMovieSetupRegisterServer(*t.m_ClsID, t.m_Name, fileName.c_str())
-                               : AMovieSetupUnregisterServer(*t.m_ClsID);
-        if (FAILED(hr)) return hr;
+// The COM server key of one class, written into `tree`.
+LONG WriteServerKey(qx::RegistryTree& tree, REFCLSID clsServer, LPCWSTR szDescription,
+                    const std::string& fileName, LPCSTR szThreadingModel, LPCSTR szServerType) {
+    const std::string path = ServerKeyPath(clsServer);
+    qx::RegistryKey* server = tree.Create(path);
+    qx::RegistryKey* inproc = server != nullptr ? tree.Create(path + "\\" + szServerType) : nullptr;
+    if (inproc == nullptr) return ERROR_INVALID_PARAMETER;
+    server->SetValue("", qx::RegistryValue::String(qx::WideToUtf8(szDescription)));
+    inproc->SetValue("", qx::RegistryValue::String(fileName));
+    if (szThreadingModel != nullptr) {
+        inproc->SetValue("ThreadingModel", qx::RegistryValue::String(szThreadingModel));
     }
-    return S_OK;
+    return ERROR_SUCCESS;
 }
 
-HRESULT RegisterAllFilters(BOOL bRegister) {
-    for (int i = 0; i < g_cTemplates; ++i) {
-        const CFactoryTemplate& t = g_Templates[bRegister ? i : g_cTemplates - 1 - i];
-        const AMOVIESETUP_FILTER* setup = t.m_pAMovieSetup_Filter;
-        if (setup == nullptr || setup->clsID == nullptr) continue;
-        HRESULT hr = qx::UnregisterFilterFromCategory(CLSID_LegacyAmFilterCategory, *setup->clsID);
-        if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) hr = S_OK;
-        if (SUCCEEDED(hr) && bRegister) {
-            hr = qx::RegisterFilterInCategory(CLSID_LegacyAmFilterCategory, *setup);
+const CFactoryTemplate& TemplateInOrder(int i, BOOL bRegister) {
+    return g_Templates[bRegister ? i : g_cTemplates - 1 - i];
+}
+
+// The whole registration (or unregistration) of the module as one change of `tree`. Returns the
+// first failure; what was done before it stays in the tree, as the steps' order promises.
+HRESULT RegisterModule(qx::RegistryTree& tree, const std::string& fileName, BOOL bRegister) {
+    if (bRegister) {
+        for (int i = 0; i < g_cTemplates; ++i) {
+            const CFactoryTemplate& t = TemplateInOrder(i, TRUE);
+            if (t.m_ClsID == nullptr) continue;
+            const LONG code =
+                WriteServerKey(tree, *t.m_ClsID, t.m_Name, fileName, "Both", "InprocServer32");
+            if (code != ERROR_SUCCESS) return HRESULT_FROM_WIN32(code);
         }
-        if (FAILED(hr)) return hr;
+    }
+    for (int i = 0; i < g_cTemplates; ++i) {
+        const AMOVIESETUP_FILTER* setup = TemplateInOrder(i, bRegister).m_pAMovieSetup_Filter;
+        if (setup == nullptr || setup->clsID == nullptr) continue;
+        // An earlier entry goes first, so registering twice leaves one.
+        qx::RemoveFilterEntry(tree, CLSID_LegacyAmFilterCategory, *setup->clsID);
+        if (bRegister) {
+            const HRESULT hr = qx::WriteFilterEntry(tree, CLSID_LegacyAmFilterCategory, *setup);
+            if (FAILED(hr)) return hr;
+        }
+    }
+    if (!bRegister) {
+        for (int i = 0; i < g_cTemplates; ++i) {
+            const CFactoryTemplate& t = TemplateInOrder(i, FALSE);
+            if (t.m_ClsID != nullptr) tree.DeleteTree(ServerKeyPath(*t.m_ClsID));
+        }
     }
     return S_OK;
+}
+
+// Runs `change` as one locked, atomic change of the registry and returns its result; what it did
+// before a failure is written all the same, as the steps' order promises. A failure of the store
+// itself comes first.
+HRESULT ChangeRegistry(const std::function<HRESULT(qx::RegistryTree&)>& change) {
+    HRESULT hr = S_OK;
+    const qx::RegistryStatus status = qx::RegistryStore().Update([&](qx::RegistryTree& tree) {
+        hr = change(tree);
+        return ERROR_SUCCESS;
+    });
+    return status.ok() ? hr : HRESULT_FROM_WIN32(status.code);
 }
 
 }  // namespace
@@ -80,32 +96,30 @@ std::string ModuleFileName(HINSTANCE hInstance) {
 HRESULT AMovieSetupRegisterServer(REFCLSID clsServer, LPCWSTR szDescription, LPCSTR szFileName,
                                   LPCSTR szThreadingModel, LPCSTR szServerType) {
     if (szFileName == nullptr || szServerType == nullptr) return E_POINTER;
-    UniqueKey server;
-    HRESULT hr = CreateKey(HKEY_CLASSES_ROOT, ServerKeyName(clsServer), &server);
-    if (SUCCEEDED(hr)) hr = SetString(server.get(), nullptr, qx::WideToUtf8(szDescription));
-    UniqueKey inproc;
-    if (SUCCEEDED(hr)) hr = CreateKey(server.get(), szServerType, &inproc);
-    if (SUCCEEDED(hr)) hr = SetString(inproc.get(), nullptr, szFileName);
-    if (SUCCEEDED(hr) && szThreadingModel != nullptr) {
-        hr = SetString(inproc.get(), "ThreadingModel", szThreadingModel);
-    }
-    return hr;
+    return HRESULT_FROM_WIN32(qx::RegistryStore()
+                                  .Update([&](qx::RegistryTree& tree) {
+                                      return WriteServerKey(tree, clsServer, szDescription,
+                                                            szFileName, szThreadingModel,
+                                                            szServerType);
+                                  })
+                                  .code);
 }
 
 HRESULT AMovieSetupUnregisterServer(REFCLSID clsServer) {
-    const LONG result = RegDeleteTreeA(HKEY_CLASSES_ROOT, ServerKeyName(clsServer).c_str());
-    return result == ERROR_FILE_NOT_FOUND ? S_OK : HRESULT_FROM_WIN32(result);
+    return ChangeRegistry([&](qx::RegistryTree& tree) {
+        tree.DeleteTree(ServerKeyPath(clsServer));  // a key that is not there counts as removed
+        return S_OK;
+    });
 }
 
 HRESULT AMovieDllRegisterServer2(BOOL bRegister) {
+    std::string fileName;
     if (bRegister) {
-        const std::string fileName = ModuleFileName(g_hInst);
+        fileName = ModuleFileName(g_hInst);
         if (fileName.empty()) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-        const HRESULT hr = RegisterAllServers(fileName, TRUE);
-        if (FAILED(hr)) return hr;
-        return RegisterAllFilters(TRUE);
     }
-    const HRESULT hr = RegisterAllFilters(FALSE);
-    if (FAILED(hr)) return hr;
-    return RegisterAllServers({}, FALSE);
+    // One change under one lock: another registration running at the same time comes wholly
+    // before or wholly after this one, never in between its keys.
+    return ChangeRegistry(
+        [&](qx::RegistryTree& tree) { return RegisterModule(tree, fileName, bRegister); });
 }

@@ -22,6 +22,9 @@ HRESULT AMovieSetupUnregisterServer(REFCLSID clsServer);
 // Unregistering, in reverse order: each filter's entry (an absent entry counts as removed), then,
 // only if that succeeded, the server keys.
 // Returns the first failure, unchanged.
+// All of it is one locked, atomic change of the registry file: other registrations running at the
+// same time, in this process or another, come wholly before or after it, so the last one to run
+// decides the result, and a failure of the file itself leaves the file as it was.
 HRESULT AMovieDllRegisterServer2(BOOL bRegister);
 
 // The module's full file name from its instance handle; empty when the handle is not a module's.

@@ -97,9 +97,8 @@ int main(int argc, char** argv) {
     if (FAILED(hr)) {
         std::fprintf(stderr, "qxregsvr: %s in %s failed: %s\n", entryName, path,
                      DescribeHresult(hr).c_str());
-        // The registry's own account of a read failure names the file and the fault.
-        qx::RegistryTree tree;
-        const qx::RegistryStatus status = store.Read(&tree);
+        // The store's own account names the file and what is wrong with it.
+        const qx::RegistryStatus status = store.Diagnose();
         if (!status.ok()) std::fprintf(stderr, "qxregsvr: %s\n", status.message.c_str());
         return kCallFailed;
     }
