@@ -1,0 +1,150 @@
+// The drawing canvas blended over the whole frame by each pixel's alpha, and the eraser cursor
+// stamped on the picture.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "kernels/blend.h"
+#include "kernels/composite_rows.h"
+#include "kernels/convert.h"
+#include "overlay/compositors/compositors.h"
+#include "overlay/compositors/frame_region.h"
+#include "overlay/compositors/keyed_region.h"
+
+namespace {
+
+// The cursor brush: the eraser's shape and size in opaque white, on a canvas of width x height.
+Brush CursorBrush(const Brush& eraser, LONG width, LONG height) {
+    Brush brush = eraser;
+    brush.color = 0x00FFFFFF;
+    brush.alpha = 255;
+    brush.canvasWidth = width;
+    brush.canvasHeight = height;
+    return brush;
+}
+
+bool AlphaAt(const BYTE* p, size_t i) {
+    return p[4 * i + 3] != 0;
+}
+
+// The literal sequence over the whole frame. The cursor is stamped on a transparent layer of its
+// own and blended on by the same rule (an opaque stamp replaces all four bytes either way), so
+// that its pixels count as written.
+void DrawingReference(const FrameTarget& frame, const LayerPixels& canvas, const Brush* cursor,
+                      LONG cursorX, LONG cursorY) {
+    const LONG W = frame.width, H = frame.height, stride = 2 * W;
+    const size_t pixels = size_t(W) * size_t(H);
+    std::vector<BYTE> picture(4 * pixels), yuy2(2 * pixels), cursorLayer;
+    Yuy2ToRgb32Rows(frame.pixels, picture.data(), frame.pixels + ptrdiff_t{H} * stride, stride,
+                    4 * W, stride);
+    BlendSourceAlpha(canvas.pixels, picture.data(), W, H);
+    if (cursor != nullptr) {
+        cursorLayer.assign(4 * pixels, 0);
+        StampBrushAt(cursorLayer.data(), cursorX, cursorY, 4 * W, CursorBrush(*cursor, W, H));
+        BlendSourceAlpha(cursorLayer.data(), picture.data(), W, H);
+    }
+    Rgb32ToYuy2Rows(picture.data(), yuy2.data(), 4 * W, stride, W, H);
+    for (size_t k = 0; k < pixels / 2; ++k) {
+        bool written = AlphaAt(canvas.pixels, 2 * k) || AlphaAt(canvas.pixels, 2 * k + 1);
+        if (cursor != nullptr) {
+            written = written || AlphaAt(cursorLayer.data(), 2 * k) ||
+                      AlphaAt(cursorLayer.data(), 2 * k + 1);
+        }
+        if (written) std::memcpy(frame.pixels + 4 * k, yuy2.data() + 4 * k, 4);
+    }
+}
+
+// The cursor stamped on a band of whole canvas rows that holds every pixel the stamp paints: the
+// rows within the radius of the centre's row. The stamp works from the centre's byte offset, so
+// the band starts at a whole row to keep that offset's column.
+struct CursorBand {
+    std::vector<BYTE> pixels;
+    LONG top = 0, rows = 0;
+    LONG left = 0, right = 0;  // columns [left, right) may be stamped
+
+    bool Holds(LONG y) const { return y >= top && y < top + rows; }
+    const BYTE* Row(LONG y, LONG width) const {
+        return pixels.data() + (ptrdiff_t{y - top} * width) * 4;
+    }
+};
+
+CursorBand StampCursor(const Brush& eraser, LONG W, LONG H, LONG cursorX, LONG cursorY) {
+    CursorBand band;
+    const int64_t r = std::max<LONG>(eraser.radius, 0);
+    if (r == 0) return band;
+    const int64_t rowBytes = 4 * int64_t{W};
+    const int64_t offset = int64_t{cursorY} * rowBytes + 4 * int64_t{cursorX};
+    int64_t top = 0, bottom = 0;  // rows [top, bottom)
+    if (offset >= 0) {
+        const int64_t row = offset / rowBytes, column = offset % rowBytes / 4;
+        top = std::max<int64_t>(row - r, 0);
+        bottom = std::min<int64_t>(row + r + 1, H);
+        band.left = static_cast<LONG>(std::max<int64_t>(column - r, 0));
+        band.right = static_cast<LONG>(std::min<int64_t>(column + r, W));
+    } else {
+        // Above the canvas: only pixels of its first r + 1 rows can be reached.
+        bottom = std::min<int64_t>(r + 1, H);
+        band.right = W;
+    }
+    if (top >= bottom) return band;
+    band.top = static_cast<LONG>(top);
+    band.rows = static_cast<LONG>(bottom - top);
+    band.pixels.assign(size_t(band.rows) * size_t(W) * 4, 0);
+    // The same offset less whole rows: the stamp's column and clipping are unchanged.
+    StampBrushAt(band.pixels.data(), cursorX, static_cast<LONG>(cursorY - top), 4 * W,
+                 CursorBrush(eraser, W, band.rows));
+    return band;
+}
+
+void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brush* cursor,
+                 LONG cursorX, LONG cursorY) {
+    const LONG W = frame.width, H = frame.height;
+    CursorBand band;
+    std::vector<BYTE> merged;
+    if (cursor != nullptr) {
+        band = StampCursor(*cursor, W, H, cursorX, cursorY);
+        if (band.rows > 0) merged.resize(size_t(W) * 4);
+    }
+    for (LONG y = 0; y < H; ++y) {
+        ColumnRange covered{0, W};
+        if (canvas.coverage) covered = canvas.coverage(y);
+        LONG first = std::max<LONG>(covered.first, 0), end = std::min<LONG>(covered.end, W);
+        const BYTE* canvasRow = LayerPixel(canvas, 0, y);
+        BYTE* frameRow = FramePixel(frame, 0, y);
+        if (band.Holds(y) && band.left < band.right) {
+            // The cursor's opaque pixels replace the canvas's in one merged row.
+            const BYTE* cursorRow = band.Row(y, W);
+            if (first >= end) first = band.left, end = band.right;
+            first = std::min(first, band.left);
+            end = std::max(end, band.right);
+            for (LONG i = first; i < end; ++i) {
+                const BYTE* from = AlphaAt(cursorRow, size_t(i)) ? cursorRow : canvasRow;
+                std::memcpy(&merged[4 * size_t(i)], from + 4 * size_t(i), 4);
+            }
+            CompositeAlphaRow(frameRow, merged.data(), size_t(W), size_t(first), size_t(end));
+        } else if (first < end) {
+            CompositeAlphaRow(frameRow, canvasRow, size_t(W), size_t(first), size_t(end));
+        }
+    }
+}
+
+}  // namespace
+
+void CompositeDrawing(const FrameTarget& frame, const LayerPixels& canvas, const Brush* cursor,
+                      LONG cursorX, LONG cursorY, CompositePath path) {
+    try {
+        // A canvas that does not match the frame (none yet, or its allocation failed) is not
+        // drawn.
+        if (!IsDrawable(frame) || canvas.pixels == nullptr || canvas.yuy2 ||
+            canvas.width != frame.width || canvas.height != frame.height) {
+            return;
+        }
+        if (path == CompositePath::kReference) {
+            DrawingReference(frame, canvas, cursor, cursorX, cursorY);
+        } else {
+            DrawingFast(frame, canvas, cursor, cursorX, cursorY);
+        }
+    } catch (...) {
+        // The drawing layer is missing from this frame; the next layer goes on.
+    }
+}

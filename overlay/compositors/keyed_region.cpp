@@ -1,0 +1,84 @@
+#include "overlay/compositors/keyed_region.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "kernels/blend.h"
+#include "kernels/composite_rows.h"
+#include "kernels/convert.h"
+#include "kernels/kernel_table.h"
+
+namespace {
+
+DWORD PixelAt(const BYTE* p, size_t i) {
+    DWORD v;
+    std::memcpy(&v, p + 4 * i, 4);
+    return v;
+}
+
+// The literal sequence over the whole region, then only the written pairs stored.
+void KeyedRegionReference(const FrameTarget& frame, const LayerPixels& layer,
+                          const VisibleRegion& r, DWORD key, LONG opacity) {
+    const LONG w = r.width, h = r.height, stride = 2 * frame.width;
+    const size_t pixels = size_t(w) * size_t(h);
+    BYTE* region = FramePixel(frame, r.frameX, r.frameY);
+    const BYTE* source = LayerPixel(layer, r.layerX, r.layerY);
+    std::vector<BYTE> keyed(4 * pixels), yuy2(2 * pixels);
+    Yuy2ToRgb32Rows(region, keyed.data(), region + ptrdiff_t{h} * stride, stride, 4 * w, 2 * w);
+    ColorKeyCopy(source, keyed.data(), 4 * (layer.width - w), 0, w, h, key);
+    const BYTE* result = keyed.data();
+    std::vector<BYTE> picture;
+    if (opacity != 0) {
+        picture.resize(4 * pixels);
+        Yuy2ToRgb32Rows(region, picture.data(), region + ptrdiff_t{h} * stride, stride, 4 * w,
+                        2 * w);
+        BlendConstantAlpha(keyed.data(), picture.data(), w, h, opacity);
+        result = picture.data();
+    }
+    Rgb32ToYuy2Rows(result, yuy2.data(), 4 * w, 2 * w, w, h);
+    for (LONG y = 0; y < h; ++y) {
+        const BYTE* layerRow = source + ptrdiff_t{y} * 4 * layer.width;
+        for (LONG k = 0; k < w / 2; ++k) {
+            if (PixelAt(layerRow, 2 * k) == key && PixelAt(layerRow, 2 * k + 1) == key) continue;
+            std::memcpy(region + ptrdiff_t{y} * stride + 4 * k,
+                        yuy2.data() + (ptrdiff_t{y} * w + 2 * k) * 2, 4);
+        }
+    }
+}
+
+void KeyedRegionFast(const FrameTarget& frame, const LayerPixels& layer, const VisibleRegion& r,
+                     DWORD key, LONG opacity) {
+    for (LONG y = 0; y < r.height; ++y) {
+        ColumnRange covered{0, layer.width};
+        if (layer.coverage) covered = layer.coverage(r.layerY + y);
+        const LONG first = std::max<LONG>(covered.first - r.layerX, 0);
+        const LONG end = std::min<LONG>(covered.end - r.layerX, r.width);
+        if (first >= end) continue;
+        CompositeKeyedRow(FramePixel(frame, r.frameX, r.frameY + y),
+                          LayerPixel(layer, r.layerX, r.layerY + y), size_t(r.width), size_t(first),
+                          size_t(end), key, opacity);
+    }
+}
+
+}  // namespace
+
+void CompositeKeyedRegion(const FrameTarget& frame, const LayerPixels& layer,
+                          const VisibleRegion& region, DWORD key, LONG opacity,
+                          CompositePath path) {
+    if (region.Empty()) return;
+    if (path == CompositePath::kReference) {
+        KeyedRegionReference(frame, layer, region, key, opacity);
+    } else {
+        KeyedRegionFast(frame, layer, region, key, opacity);
+    }
+}
+
+void CopyYuy2Region(const FrameTarget& frame, const LayerPixels& layer,
+                    const VisibleRegion& region) {
+    for (LONG y = 0; y < region.height; ++y) {
+        CopySpan(FramePixel(frame, region.frameX, region.frameY + y),
+                 LayerPixel(layer, region.layerX, region.layerY + y),
+                 static_cast<DWORD>(2 * region.width));
+    }
+}

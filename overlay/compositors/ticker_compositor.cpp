@@ -1,0 +1,116 @@
+// The ticker: a pause between passes, placement on its scroll axis, clipping, the background, the
+// motion with the carried fraction, and the end of a pass.
+#include <algorithm>
+#include <cmath>
+
+#include "kernels/convert.h"
+#include "kernels/fill.h"
+#include "overlay/compositors/compositors.h"
+#include "overlay/compositors/frame_region.h"
+#include "overlay/compositors/keyed_region.h"
+
+namespace {
+
+bool IsOpaque(const TickerLook& look) {
+    return (look.backColor >> 24) != 0xFF;
+}
+
+// One frame of the pause: true while the ticker still waits (it is then neither drawn nor moved).
+bool WaitsInPause(TickerMotionState& motion) {
+    if (motion.pauseFrames == 0) return false;
+    motion.pauseFrames -= 1;
+    if (motion.pauseFrames > 0) return true;
+    motion.pauseFrames = 0;
+    return false;
+}
+
+// The frame point of the ticker image's top-left pixel.
+void Place(const FrameTarget& frame, const LayerPixels& ticker, const TickerLook& look, LONG pos,
+           LONG& x, LONG& y) {
+    if (look.vertical) {
+        const int64_t room = int64_t{frame.width} - ticker.width;
+        int64_t column = 0;
+        if (look.align == 2) {
+            column = room;
+        } else if (look.align == 1) {
+            column = (room + 1) / 2;
+        }
+        x = RoundUpEven(static_cast<LONG>(column));
+        y = pos;
+    } else {
+        y = look.align == 1 ? frame.height - ticker.height : 0;
+        x = pos >= 0 ? RoundUpEven(pos) : pos;
+    }
+}
+
+// Moves the ticker by the whole pixels of speed plus the carried fraction; a pass ends when its
+// last column (row) has left the frame.
+TickerOutcome Advance(const FrameTarget& frame, const LayerPixels& ticker, const TickerLook& look,
+                      TickerMotionState& motion) {
+    const double a = look.speed + motion.fraction;
+    motion.fraction = a;
+    if (a >= 1.0) {
+        const double n = std::trunc(a);
+        // A speed beyond any frame size moves the ticker out of the frame at once.
+        motion.pos =
+            static_cast<int32_t>(std::max<double>(static_cast<double>(motion.pos) - n, INT32_MIN));
+        motion.fraction = a - n;
+    }
+    const int64_t extent = look.vertical ? ticker.height : ticker.width;
+    if (int64_t{motion.pos} + extent >= 0) return TickerOutcome::kShown;
+    motion.pos = look.vertical ? frame.height : frame.width;
+    motion.pauseFrames = look.repeatSeconds * look.frameRate;
+    return look.vertical || look.repeatSeconds < 0 ? TickerOutcome::kPassEnd
+                                                   : TickerOutcome::kShown;
+}
+
+}  // namespace
+
+bool TickerPaintsWholeFrame(const TickerLook& look, const TickerMotionState& motion) {
+    const bool waits = motion.pauseFrames != 0 && motion.pauseFrames - 1 > 0;
+    return look.vertical && IsOpaque(look) && !waits;
+}
+
+TickerOutcome CompositeTicker(const FrameTarget& frame, const LayerPixels& ticker,
+                              const TickerLook& look, TickerMotionState& motion,
+                              CompositePath path) {
+    try {
+        if (!IsDrawable(frame) || ticker.pixels == nullptr || ticker.width <= 0 ||
+            ticker.height <= 0) {
+            return TickerOutcome::kShown;
+        }
+        if (WaitsInPause(motion)) return TickerOutcome::kShown;
+
+        LONG x = 0, y = 0;
+        Place(frame, ticker, look, motion.pos, x, y);
+        const VisibleRegion region = ClipToFrame(frame, x, y, ticker.width, ticker.height);
+        if (IsOpaque(look)) {
+            const DWORD back = ColorToYuy2(look.backColor);
+            if (look.vertical) {
+                // The ticker covers the whole frame.
+                FillRectYuy2(frame.pixels, back, frame.width, frame.height, 2 * frame.width);
+            } else {
+                // The band of the ticker's rows, across the whole width.
+                const LONG top = std::max<LONG>(y, 0);
+                const LONG bottom =
+                    static_cast<LONG>(std::min<int64_t>(int64_t{y} + ticker.height, frame.height));
+                if (top < bottom) {
+                    FillRectYuy2(FramePixel(frame, 0, top), back, frame.width, bottom - top,
+                                 2 * frame.width);
+                }
+            }
+        }
+
+        // Drawn where the frame began; the motion only affects the next frame.
+        const TickerOutcome outcome = Advance(frame, ticker, look, motion);
+        if (ticker.yuy2) {
+            CopyYuy2Region(frame, ticker, region);  // rendered on its opaque box
+        } else {
+            CompositeKeyedRegion(frame, ticker, region, kTextKey, 0, path);
+        }
+        return outcome;
+    } catch (...) {
+        // The ticker is missing from this frame; the next layer goes on.
+        return TickerOutcome::kShown;
+    }
+}
