@@ -17,8 +17,8 @@
 //   rowPixels  the region's width (even): the conversion's row end, which decides the chroma of
 //              the region's last pixel;
 //   first, end the pixels to process, [first, end); widened to whole pairs and cut at rowPixels.
-// Only pairs in [first, end) are written; pixels outside it are read only as the conversion's
-// chroma neighbours (the pair right after end).
+// Only pairs in [first, end) are written, and only their layer pixels are read; of the frame the
+// pair right after them is read too, as the conversion's chroma neighbour.
 
 // A keyed layer: pixels equal to key (all 32 bits) are left out. opacity 0 copies the other
 // pixels; 1..256 blends them onto the picture with that weight out of 256 (the constant-alpha

@@ -115,8 +115,9 @@ void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brus
             // The cursor's opaque pixels replace the canvas's in one merged row.
             const BYTE* cursorRow = band.Row(y, W);
             if (first >= end) first = band.left, end = band.right;
-            first = std::min(first, band.left);
-            end = std::max(end, band.right);
+            // Whole pairs: the row kernel reads both pixels of every pair it touches.
+            first = std::min(first, band.left) & ~LONG{1};
+            end = std::min<LONG>((std::max(end, band.right) + 1) & ~LONG{1}, W);
             for (LONG i = first; i < end; ++i) {
                 const BYTE* from = AlphaAt(cursorRow, size_t(i)) ? cursorRow : canvasRow;
                 std::memcpy(&merged[4 * size_t(i)], from + 4 * size_t(i), 4);
