@@ -93,8 +93,3 @@ HRESULT CDrawingCanvas::ShowDrawing(bool) {
 HRESULT CDrawingCanvas::SetEraserCursor(float, float) {
     return S_FALSE;
 }
-
-void CDrawingCanvas::Composite(const WorkFrameView& /*work*/) {
-    // The canvas compositor lands later; ShowDrawing refuses every call yet, so nothing is ever
-    // shown here.
-}

@@ -51,7 +51,3 @@ HRESULT CImageSlot::Render(bool show, FrameSize frame) {
     Present(std::move(image));
     return S_OK;
 }
-
-void CImageSlot::Composite(const WorkFrameView& /*work*/) {
-    // The image compositor lands later; no render succeeds yet, so nothing is ever shown here.
-}

@@ -19,11 +19,6 @@ void CTextLayer::RestartPass(FrameSize frame) {
     m_motion.pos = m_motion.direction != 0 ? frame.height : frame.width;
 }
 
-bool CTextLayer::CoversFrame() const {
-    return IsShown() && m_kind == TextLayerKind::kTicker && m_motion.direction != 0 &&
-           !IsNoColor(m_style.backColor);
-}
-
 void CTextLayer::SetPosition(int32_t x, int32_t y) {
     m_position.x = ClampTo(x, 0, 100);
     m_position.y = ClampTo(y, 0, 100);
@@ -52,8 +47,4 @@ HRESULT CTextLayer::Render(int index, bool show, FrameSize frame) {
     }
     Present(std::move(image));
     return S_OK;
-}
-
-void CTextLayer::Composite(const WorkFrameView& /*work*/, double /*frameRate*/) {
-    // The text compositors land later; no render succeeds yet, so nothing is ever shown here.
 }

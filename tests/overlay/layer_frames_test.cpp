@@ -1,0 +1,153 @@
+// The layers on frames going through the filter: their order, and the frames on which a vertical
+// opaque ticker paints the whole picture (and those on which, waiting in its pause, it does not).
+// Layers are prepared here, as a renderer would hand them over.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "compositor_test_support.h"
+#include "kernels/c/kernels_c.h"
+#include "platform/dshow/allocator.h"
+#include "tests/overlay/overlay_graph_fixture.h"
+
+namespace {
+
+using compositor_test::ExpectKeyedRegion;
+using compositor_test::PixelAt;
+
+constexpr LONG kW = 64, kH = 32;
+
+LayerImage MakeImage(LONG width, LONG height, LayerPixelFormat format,
+                     const std::vector<BYTE>& pixels, DWORD key) {
+    LayerImage image;
+    image.width = width;
+    image.height = height;
+    image.format = format;
+    image.pixels.Allocate(pixels.size());
+    std::memcpy(image.pixels.Data(), pixels.data(), pixels.size());
+    FindRowSpans(image, key);
+    return image;
+}
+
+std::vector<BYTE> Solid(LONG pixels, DWORD value) {
+    std::vector<BYTE> bytes(size_t(4) * pixels);
+    for (LONG i = 0; i < pixels; ++i) compositor_test::SetPixel(bytes.data(), size_t(i), value);
+    return bytes;
+}
+
+// Samples handed straight to the running filter's input pin, so no stream start re-renders the
+// layers this test prepared.
+class LayerFrames : public OverlayGraph {
+  protected:
+    void SetUp() override {
+        OverlayGraph::SetUp();
+        m_source->SetFrames({});
+        m_source->SetEndOfStream(false);
+        ConnectAll(MakeYuy2Type(kW, kH));
+        HRESULT hr = S_OK;
+        m_allocator = new CMemAllocator(NAME("layer frames"), nullptr, &hr);
+        m_allocator->AddRef();
+        ALLOCATOR_PROPERTIES want{1, kW * kH * 2, 1, 0}, got{};
+        ASSERT_EQ(m_allocator->SetProperties(&want, &got), S_OK);
+        ASSERT_EQ(m_allocator->Commit(), S_OK);
+        ASSERT_EQ(m_graph->Run(), S_OK);
+    }
+    void TearDown() override {
+        EXPECT_EQ(m_graph->Stop(), S_OK);
+        m_allocator->Decommit();
+        m_allocator->Release();
+        OverlayGraph::TearDown();
+    }
+
+    // One frame through the filter; the picture that came out.
+    std::vector<BYTE> Send(const std::vector<BYTE>& picture) {
+        IMediaSample* sample = nullptr;
+        EXPECT_EQ(m_allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        std::memcpy(data, picture.data(), picture.size());
+        sample->SetActualDataLength(LONG(picture.size()));
+        m_sink->ClearRecord();
+        EXPECT_EQ(static_cast<CTransformInputPin*>(m_filter->GetPin(0))->Receive(sample), S_OK);
+        sample->Release();
+        const auto samples = m_sink->Samples();
+        return samples.size() == 1 ? samples[0].data : std::vector<BYTE>{};
+    }
+
+    CMemAllocator* m_allocator = nullptr;
+};
+
+// Image slot 0 under the caption, the caption under image slot 1, each where it is placed.
+TEST_F(LayerFrames, LayersLandInTheirOrder) {
+    std::mt19937 rng(1);
+    // Slot 0: the whole frame in red, keyed copy; slot 1: 16 x 8 of green at the top left with
+    // half opacity; the caption: an opaque 32 x 16 box at the top left.
+    const std::vector<BYTE> red = Solid(kW * kH, 0x000000FF);
+    std::vector<BYTE> green = Solid(16 * 8, 0x0000FF00);
+    compositor_test::SetPixel(green.data(), 3, kImageKey);  // one pixel shows what lies beneath
+    std::vector<BYTE> box(size_t(2) * 32 * 16);
+    for (size_t i = 0; i < box.size(); ++i) box[i] = BYTE(i * 5);
+    CImageSlot& slot0 = m_filter->ImageSlot(0);
+    CImageSlot& slot1 = m_filter->ImageSlot(1);
+    slot0.SetOpacity(0);
+    slot1.SetOpacity(128);
+    slot0.Present(MakeImage(kW, kH, LayerPixelFormat::kBgraKeyed, red, kImageKey));
+    slot1.Present(MakeImage(16, 8, LayerPixelFormat::kBgraKeyed, green, kImageKey));
+    m_filter->Caption().SetBackColor(0x00000000);
+    m_filter->Caption().Present(MakeImage(32, 16, LayerPixelFormat::kYuy2, box, 0));
+    m_filter->Caption().SetPosition(0, 0);
+
+    std::vector<BYTE> input(size_t(2) * kW * kH);
+    for (BYTE& b : input) b = BYTE(rng());
+    std::vector<BYTE> expected = input;
+    ExpectKeyedRegion(expected, kW, red, kW, 0, 0, 0, 0, kW, kH, kImageKey, 0);
+    for (LONG y = 0; y < 16; ++y)
+        std::memcpy(&expected[size_t(y) * kW * 2], &box[size_t(y) * 64], 64);
+    ExpectKeyedRegion(expected, kW, green, 16, 0, 0, 0, 0, 16, 8, kImageKey, 128);
+    EXPECT_EQ(Send(input), expected);
+}
+
+// A vertical ticker on an opaque box waiting in its pause paints nothing, so those frames show
+// their input; the frame that ends the pause is painted whole; the end of the pass hides the
+// ticker from the next frame on.
+TEST_F(LayerFrames, VerticalOpaqueTickerPaintsOnlyOutsideItsPause) {
+    std::mt19937 rng(2);
+    std::vector<BYTE> box(size_t(2) * 16 * 8);
+    for (size_t i = 0; i < box.size(); ++i) box[i] = BYTE(i * 3 + 1);
+    CTextLayer& ticker = m_filter->Ticker();
+    ticker.SetBackColor(0x00800000);
+    ticker.SetSpeedTenths(400);
+    ticker.Present(MakeImage(16, 8, LayerPixelFormat::kYuy2, box, 0));
+    ticker.Motion() = TickerMotion{1, 10, 3.0, 0.0};
+
+    const BYTE navy[8] = {0x80, 0, 0, 0, 0x80, 0, 0, 0};
+    BYTE back[4];
+    Rgb32ToYuy2Row_C(navy, back, 1);
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        std::vector<BYTE> input(size_t(2) * kW * kH);
+        for (BYTE& b : input) b = BYTE(rng());
+        const std::vector<BYTE> output = Send(input);
+        ASSERT_EQ(output.size(), input.size());
+        if (frame != 2) {
+            // Waiting: the input picture, untouched; after the pass: hidden.
+            EXPECT_EQ(output, input);
+            continue;
+        }
+        constexpr LONG top = 10;
+        for (LONG y = 0; y < kH; ++y) {
+            for (LONG x = 0; x < kW; x += 2) {
+                const size_t at = (size_t(y) * kW + x) * 2;
+                const bool inTicker = x >= 24 && x < 40 && y >= top && y < top + 8;
+                const BYTE* want = inTicker ? &box[(size_t(y - top) * 16 + (x - 24)) * 2] : back;
+                ASSERT_EQ(std::memcmp(&output[at], want, 4), 0) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_FALSE(ticker.IsShown());  // vertical: one pass, which 40 pixels a frame ended at once
+    EXPECT_EQ(ticker.Motion().pos, kH);
+}
+
+}  // namespace
