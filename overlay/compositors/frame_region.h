@@ -11,9 +11,10 @@
 // or larger starts at 0.
 LONG PlaceInFrame(int32_t percent, LONG size, LONG frameSize);
 
-// v rounded up to an even value (layers start on a pixel pair).
+// v rounded up to an even value (layers start on a pixel pair). The largest LONG, far right of
+// any frame, stays as far right as an even value can.
 inline LONG RoundUpEven(LONG v) {
-    return v + (v & 1);
+    return v == INT32_MAX ? v - 1 : v + (v & 1);
 }
 
 // The part of a layer inside the frame: `width` x `height` pixels from layer pixel (layerX,
