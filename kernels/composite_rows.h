@@ -5,10 +5,8 @@
 // writes neither pixel keeps its four bytes (converting it there and back would shift its chroma).
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 
-#include "kernels/cpu_features.h"
 #include "platform/win32/types.h"
 
 // Arguments shared by the rows:
@@ -31,25 +29,7 @@ using CompositeKeyedRowFn = void (*)(BYTE* frame, const BYTE* layer, size_t rowP
 using CompositeAlphaRowFn = void (*)(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                                      size_t end);
 
-struct CompositeRowKernels {
-    std::atomic<CompositeKeyedRowFn> keyed;
-    std::atomic<CompositeAlphaRowFn> alpha;
-};
-
-// Filled with the scalar twins at compile time and with the best tier the processor (masked by
-// QX_CPU_MASK) allows at load.
-extern CompositeRowKernels g_compositeRows;
-
-// Writes the variants `features` allow: AVX512 with kCpuAvx512, else AVX2 with kCpuAvx2, else SSE2
-// with kCpuSse2, else C. Same bytes in every tier.
-void SelectCompositeRowKernels(CpuFeatures features);
-
-inline void CompositeKeyedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
-                              size_t end, DWORD key, LONG opacity) {
-    g_compositeRows.keyed.load(std::memory_order_relaxed)(frame, layer, rowPixels, first, end, key,
-                                                          opacity);
-}
-inline void CompositeAlphaRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
-                              size_t end) {
-    g_compositeRows.alpha.load(std::memory_order_relaxed)(frame, layer, rowPixels, first, end);
-}
+// Called through the process's kernel choice (kernel_choice.h), whose tiers give the same bytes.
+void CompositeKeyedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end,
+                       DWORD key, LONG opacity);
+void CompositeAlphaRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "kernels/x86/composite_x86.h"
 #include "kernels/x86/kernels_x86.h"
 
 namespace {
@@ -46,6 +47,8 @@ constexpr KernelChoice ChooseKernels(CpuFeatures f) {
         k.rgb32ToYuy2Rows = Rgb32ToYuy2Rows_SSE2;
         k.colorKeyCopy = ColorKeyCopy_SSE2;
         k.blendConstantAlpha = BlendConstantAlpha_SSE2;
+        k.compositeKeyedRow = CompositeKeyedRow_SSE2;
+        k.compositeAlphaRow = CompositeAlphaRow_SSE2;
     }
     if (avx2) {
         k.blendSourceAlpha = BlendSourceAlpha_AVX2;
@@ -53,10 +56,17 @@ constexpr KernelChoice ChooseKernels(CpuFeatures f) {
         k.rgb32ToYuy2Rows = Rgb32ToYuy2Rows_AVX2;
         k.colorKeyCopy = ColorKeyCopy_AVX2;
         k.blendConstantAlpha = BlendConstantAlpha_AVX2;
+        k.compositeKeyedRow = CompositeKeyedRow_AVX2;
+        k.compositeAlphaRow = CompositeAlphaRow_AVX2;
     }
     if (f & kCpuAvx512) {
         k.yuy2ToRgb32Rows = Yuy2ToRgb32Rows_AVX512;
         k.rgb32ToYuy2Rows = Rgb32ToYuy2Rows_AVX512;
+    }
+    // The compositing rows' AVX-512 tier keys and blends with the AVX2 kernels.
+    if (avx2 && (f & kCpuAvx512)) {
+        k.compositeKeyedRow = CompositeKeyedRow_AVX512;
+        k.compositeAlphaRow = CompositeAlphaRow_AVX512;
     }
     return k;
 }

@@ -6,7 +6,9 @@
 
 #include <atomic>
 
+#include "kernels/c/composite_c.h"
 #include "kernels/c/kernels_c.h"
+#include "kernels/composite_rows.h"
 #include "kernels/cpu_features.h"
 #include "kernels/kernel_table.h"
 #include "platform/win32/types.h"
@@ -34,6 +36,9 @@ struct KernelChoice {
     BlendConstantAlphaFn blendConstantAlpha = BlendConstantAlpha_C;
     CopyRowFastFn copyRowFast = CopyRowFast_C;
     CopyRowsFn copyRows = CopyRows_C;
+    // The fused compositing rows (composite_rows.h).
+    CompositeKeyedRowFn compositeKeyedRow = CompositeKeyedRow_C;
+    CompositeAlphaRowFn compositeAlphaRow = CompositeAlphaRow_C;
 };
 
 // The feature bits that pick kernels, lowest tier first, with the names tests print.

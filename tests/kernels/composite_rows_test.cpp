@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kernel_test_support.h"
-#include "kernels/c/composite_c.h"
 #include "kernels/c/kernels_c.h"
 #include "kernels/composite_rows.h"
-#include "kernels/x86/composite_x86.h"
+#include "kernels/kernel_choice.h"
 
 namespace {
 
@@ -82,22 +82,15 @@ void FillLayer(BYTE* p, size_t pixels, bool alphaLayer, DWORD key, std::mt19937&
     }
 }
 
-struct Tier {
-    const char* name;
-    CompositeKeyedRowFn keyed;
-    CompositeAlphaRowFn alpha;
-};
+using KeyedVariant = kernel_test::Variant<CompositeKeyedRowFn>;
+using AlphaVariant = kernel_test::Variant<CompositeAlphaRowFn>;
 
-std::vector<Tier> Tiers() {
-    std::vector<Tier> tiers{{"C", CompositeKeyedRow_C, CompositeAlphaRow_C},
-                            {"SSE2", CompositeKeyedRow_SSE2, CompositeAlphaRow_SSE2}};
-    if (DetectAvx2()) tiers.push_back({"AVX2", CompositeKeyedRow_AVX2, CompositeAlphaRow_AVX2});
-    if (DetectAvx512()) {
-        tiers.push_back({"AVX512", CompositeKeyedRow_AVX512, CompositeAlphaRow_AVX512});
-    } else {
-        std::printf("note: AVX512 tier skipped: not supported here\n");
-    }
-    return tiers;
+// Every variant the selection can pick, the scalar twin included.
+std::vector<KeyedVariant> KeyedVariants() {
+    return kernel_test::Variants(&KernelChoice::compositeKeyedRow);
+}
+std::vector<AlphaVariant> AlphaVariants() {
+    return kernel_test::Variants(&KernelChoice::compositeAlphaRow);
 }
 
 std::vector<size_t> RowWidths() {
@@ -138,7 +131,8 @@ constexpr LayerCase kLayerCases[] = {
 };
 
 TEST(CompositeRows, EveryTierMatchesTheWholeRowSequence) {
-    const std::vector<Tier> tiers = Tiers();
+    const std::vector<KeyedVariant> keyedVariants = KeyedVariants();
+    const std::vector<AlphaVariant> alphaVariants = AlphaVariants();
     std::mt19937 rng(13);
     for (const LayerCase& c : kLayerCases) {
         for (size_t rowPixels : RowWidths()) {
@@ -152,19 +146,26 @@ TEST(CompositeRows, EveryTierMatchesTheWholeRowSequence) {
                     const std::vector<BYTE> before = expected.whole();
                     ReferenceRow(expected.data(), layer.data(), rowPixels, first, end, c.alphaLayer,
                                  c.key, c.opacity);
-                    for (const Tier& tier : tiers) {
+                    const auto check = [&](const std::string& name, const auto& run) {
                         GuardedBuffer frame(2 * rowPixels, offset);
                         std::memcpy(frame.data() - GuardedBuffer::kGuard, before.data(),
                                     before.size());
-                        if (c.alphaLayer) {
-                            tier.alpha(frame.data(), layer.data(), rowPixels, first, end);
-                        } else {
-                            tier.keyed(frame.data(), layer.data(), rowPixels, first, end, c.key,
-                                       c.opacity);
-                        }
+                        run(frame.data());
                         ASSERT_EQ(frame.whole(), expected.whole())
-                            << tier.name << ' ' << c.name << " row " << rowPixels << " run ["
-                            << first << ", " << end << ") offset " << offset;
+                            << name << ' ' << c.name << " row " << rowPixels << " run [" << first
+                            << ", " << end << ") offset " << offset;
+                    };
+                    if (c.alphaLayer) {
+                        for (const AlphaVariant& v : alphaVariants) {
+                            check(v.name,
+                                  [&](BYTE* f) { v.fn(f, layer.data(), rowPixels, first, end); });
+                        }
+                    } else {
+                        for (const KeyedVariant& v : keyedVariants) {
+                            check(v.name, [&](BYTE* f) {
+                                v.fn(f, layer.data(), rowPixels, first, end, c.key, c.opacity);
+                            });
+                        }
                     }
                 }
             }
@@ -176,7 +177,7 @@ TEST(CompositeRows, EveryTierMatchesTheWholeRowSequence) {
 // The frame row is read no further than its own end: the last pair's chroma is its own.
 TEST(CompositeRows, ReadNothingPastTheRowEnd) {
     std::mt19937 rng(14);
-    for (const Tier& tier : Tiers()) {
+    for (const AlphaVariant& tier : AlphaVariants()) {
         for (size_t rowPixels : RowWidths()) {
             PageEndBuffer layer(4 * rowPixels);
             PageEndBuffer frame(2 * rowPixels);
@@ -184,7 +185,7 @@ TEST(CompositeRows, ReadNothingPastTheRowEnd) {
             kernel_test::FillRandom(frame.data(), 2 * rowPixels, rng);
             std::vector<BYTE> expected(frame.data(), frame.data() + 2 * rowPixels);
             ReferenceRow(expected.data(), layer.data(), rowPixels, 0, rowPixels, true, 0, 0);
-            tier.alpha(frame.data(), layer.data(), rowPixels, 0, rowPixels);
+            tier.fn(frame.data(), layer.data(), rowPixels, 0, rowPixels);
             ASSERT_EQ(std::vector<BYTE>(frame.data(), frame.data() + 2 * rowPixels), expected)
                 << tier.name << " row " << rowPixels;
         }
@@ -196,27 +197,19 @@ TEST(CompositeRows, ReadNothingPastTheRowEnd) {
 TEST(CompositeRows, UntouchedPairsKeepTheirBytes) {
     std::mt19937 rng(15);
     constexpr size_t kPixels = 300;
-    std::vector<BYTE> keyed(4 * kPixels), clear(4 * kPixels, 0);
-    for (size_t i = 0; i < kPixels; ++i) std::memcpy(&keyed[4 * i], &kTextKey, 4);
-    for (const Tier& tier : Tiers()) {
+    std::vector<BYTE> keyedLayer(4 * kPixels), clear(4 * kPixels, 0);
+    for (size_t i = 0; i < kPixels; ++i) std::memcpy(&keyedLayer[4 * i], &kTextKey, 4);
+    const std::vector<KeyedVariant> keyed = KeyedVariants();
+    const std::vector<AlphaVariant> alpha = AlphaVariants();
+    for (size_t i = 0; i < keyed.size() && i < alpha.size(); ++i) {
         std::vector<BYTE> frame(2 * kPixels);
         kernel_test::FillRandom(frame.data(), frame.size(), rng);
         const std::vector<BYTE> before = frame;
-        tier.keyed(frame.data(), keyed.data(), kPixels, 0, kPixels, kTextKey, 0);
-        tier.keyed(frame.data(), keyed.data(), kPixels, 0, kPixels, kTextKey, 200);
-        tier.alpha(frame.data(), clear.data(), kPixels, 0, kPixels);
-        EXPECT_EQ(frame, before) << tier.name;
+        keyed[i].fn(frame.data(), keyedLayer.data(), kPixels, 0, kPixels, kTextKey, 0);
+        keyed[i].fn(frame.data(), keyedLayer.data(), kPixels, 0, kPixels, kTextKey, 200);
+        alpha[i].fn(frame.data(), clear.data(), kPixels, 0, kPixels);
+        EXPECT_EQ(frame, before) << keyed[i].name;
     }
-}
-
-TEST(CompositeRows, SelectionFollowsTheFeatures) {
-    SelectCompositeRowKernels(0);
-    EXPECT_EQ(g_compositeRows.keyed.load(), CompositeKeyedRow_C);
-    SelectCompositeRowKernels(kCpuSse2);
-    EXPECT_EQ(g_compositeRows.alpha.load(), CompositeAlphaRow_SSE2);
-    SelectCompositeRowKernels(kCpuSse2 | kCpuAvx2);
-    EXPECT_EQ(g_compositeRows.keyed.load(), CompositeKeyedRow_AVX2);
-    SelectCompositeRowKernels(DetectKernelFeatures());
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ struct Scene {
 };
 
 TEST(CompositorPaths, FastEqualsReferenceInEveryTier) {
-    compositor_test::ForEachCpuTier([](const compositor_test::CpuTier& tier) {
+    compositor_test::ForEachCpuTier([](const KernelTier& tier) {
         std::mt19937 rng(7);
         for (int i = 0; i < 150; ++i) {
             const Scene scene(rng);

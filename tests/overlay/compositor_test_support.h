@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "kernels/c/kernels_c.h"
-#include "kernels/composite_rows.h"
 #include "kernels/cpu_features.h"
+#include "kernels/kernel_choice.h"
 #include "kernels/kernel_table.h"
 #include "overlay/compositors/compositors.h"
 
@@ -118,29 +118,15 @@ inline void ExpectKeyedRegion(std::vector<BYTE>& picture, LONG W, const std::vec
     }
 }
 
-struct CpuTier {
-    std::string name;
-    CpuFeatures mask;
-};
-
-// C, SSE2, AVX2 and AVX512 as far as this processor runs them.
-inline std::vector<CpuTier> CpuTiers() {
-    constexpr CpuFeatures kSse2 = kCpuMmx | kCpuIntegerSse | kCpuSse | kCpuSse2 | kCpuTsc;
-    std::vector<CpuTier> tiers{{"C", 0}, {"SSE2", kSse2}};
-    if (DetectAvx2()) tiers.push_back({"AVX2", kSse2 | kCpuAvx2});
-    if (DetectAvx512()) tiers.push_back({"AVX512", kSse2 | kCpuAvx2 | kCpuAvx512});
-    return tiers;
-}
-
-// Runs body once with every kernel of each tier selected, then selects the best tier again.
-inline void ForEachCpuTier(const std::function<void(const CpuTier&)>& body) {
-    for (const CpuTier& tier : CpuTiers()) {
-        InitKernelTableWithMask(tier.mask);
-        SelectCompositeRowKernels(DetectKernelFeatures() & tier.mask);
+// Runs body once with the kernels of each tier this processor runs selected, then selects the
+// process's own choice again.
+inline void ForEachCpuTier(const std::function<void(const KernelTier&)>& body) {
+    for (const KernelTier& tier : kKernelTiers) {
+        if ((tier.features & DetectKernelFeatures()) != tier.features) continue;
+        InitKernelTableWithMask(tier.features);
         body(tier);
     }
-    InitKernelTableWithMask(~CpuFeatures{0});
-    SelectCompositeRowKernels(DetectKernelFeatures());
+    InitKernelTable();
 }
 
 }  // namespace compositor_test
