@@ -3,8 +3,8 @@
 #include "overlay/image_slot.h"
 
 void CImageSlot::Composite(const WorkFrameView& work) {
-    // The prepared image has the slot's fitted size (its width already a multiple of 4).
-    const LayerPixels image = PixelsOf(m_image);
-    CompositeImage(TargetOf(work), image, image.width, image.height, m_placement.posX,
+    // The size the renderer prepared the image at, by the same computation.
+    const ImageFit fit = FitSize(FrameSize{work.width, work.height});
+    CompositeImage(TargetOf(work), PixelsOf(m_image), fit.width, fit.height, m_placement.posX,
                    m_placement.posY, m_placement.opacity);
 }

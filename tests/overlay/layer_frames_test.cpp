@@ -3,8 +3,10 @@
 // Layers are prepared here, as a renderer would hand them over.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "compositor_test_support.h"
@@ -79,22 +81,55 @@ class LayerFrames : public OverlayGraph {
     CMemAllocator* m_allocator = nullptr;
 };
 
+// A 24-bit bottom-up BMP file of BGRA pixels (the fourth byte is dropped).
+std::string WriteBmp(const std::string& name, const std::vector<BYTE>& bgra, LONG width,
+                     LONG height) {
+    const LONG rowBytes = (3 * width + 3) / 4 * 4;
+    std::vector<BYTE> file(size_t(54) + size_t(rowBytes) * height, 0);
+    const auto put32 = [&file](size_t at, DWORD v) { std::memcpy(&file[at], &v, 4); };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, DWORD(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, DWORD(width));
+    put32(22, DWORD(height));
+    file[26] = 1;
+    file[28] = 24;
+    for (LONG y = 0; y < height; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+            const BYTE* p = &bgra[(size_t(height - 1 - y) * width + x) * 4];
+            std::memcpy(&file[54 + size_t(y) * rowBytes + size_t(x) * 3], p, 3);
+        }
+    }
+    const std::string path = ::testing::TempDir() + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f != nullptr) {
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
 // Image slot 0 under the caption, the caption under image slot 1, each where it is placed.
 TEST_F(LayerFrames, LayersLandInTheirOrder) {
     std::mt19937 rng(1);
     // Slot 0: the whole frame in red, keyed copy; slot 1: 16 x 8 of green at the top left with
-    // half opacity; the caption: an opaque 32 x 16 box at the top left.
+    // half opacity, one magenta pixel showing what lies beneath; the caption: an opaque 32 x 16
+    // box at the top left.
     const std::vector<BYTE> red = Solid(kW * kH, 0x000000FF);
     std::vector<BYTE> green = Solid(16 * 8, 0x0000FF00);
-    compositor_test::SetPixel(green.data(), 3, kImageKey);  // one pixel shows what lies beneath
+    compositor_test::SetPixel(green.data(), 3, kImageKey);
+    IOverlayControl* control = m_filter->Control();
+    ASSERT_EQ(control->LoadImageFile(0, WriteBmp("slot0.bmp", red, kW, kH).c_str()), S_OK);
+    ASSERT_EQ(control->LoadImageFile(1, WriteBmp("slot1.bmp", green, 16, 8).c_str()), S_OK);
+    ASSERT_EQ(control->SetImageOpacity(0, 0), S_OK);
+    ASSERT_EQ(control->SetImageOpacity(1, 128), S_OK);
+    ASSERT_EQ(control->RenderImage(0, true), S_OK);
+    ASSERT_EQ(control->RenderImage(1, true), S_OK);
     std::vector<BYTE> box(size_t(2) * 32 * 16);
     for (size_t i = 0; i < box.size(); ++i) box[i] = BYTE(i * 5);
-    CImageSlot& slot0 = m_filter->ImageSlot(0);
-    CImageSlot& slot1 = m_filter->ImageSlot(1);
-    slot0.SetOpacity(0);
-    slot1.SetOpacity(128);
-    slot0.Present(MakeImage(kW, kH, LayerPixelFormat::kBgraKeyed, red, kImageKey));
-    slot1.Present(MakeImage(16, 8, LayerPixelFormat::kBgraKeyed, green, kImageKey));
     m_filter->Caption().SetBackColor(0x00000000);
     m_filter->Caption().Present(MakeImage(32, 16, LayerPixelFormat::kYuy2, box, 0));
     m_filter->Caption().SetPosition(0, 0);
@@ -103,8 +138,9 @@ TEST_F(LayerFrames, LayersLandInTheirOrder) {
     for (BYTE& b : input) b = BYTE(rng());
     std::vector<BYTE> expected = input;
     ExpectKeyedRegion(expected, kW, red, kW, 0, 0, 0, 0, kW, kH, kImageKey, 0);
-    for (LONG y = 0; y < 16; ++y)
+    for (LONG y = 0; y < 16; ++y) {
         std::memcpy(&expected[size_t(y) * kW * 2], &box[size_t(y) * 64], 64);
+    }
     ExpectKeyedRegion(expected, kW, green, 16, 0, 0, 0, 0, 16, 8, kImageKey, 128);
     EXPECT_EQ(Send(input), expected);
 }
