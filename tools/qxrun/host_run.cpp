@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/com/com_ptr.h"
 #include "qxfilter/overlay_control.h"
 #include "tools/qxrun/exit_codes.h"
 #include "tools/qxrun/frame_queue.h"
@@ -247,20 +248,20 @@ RunResult RunHost(const Options& o, Console& console, const Interrupt& interrupt
     std::atomic<bool> writerFailed{false};
     std::unique_ptr<VideoSink> output;
     std::unique_ptr<PngSnapshots> snapshots;
-    FrameQueue<Frame> toFilter(kFramesInFlight), toWriter(kFramesInFlight);
+    FrameQueue<ComPtr<IMediaSample>> toFilter(kFramesInFlight);
+    FrameQueue<Frame> toWriter(kFramesInFlight);
     FramePool pool;
 
-    const auto produce = [&](int index, Frame* frame) {
-        if (interrupt.Requested()) return false;
-        std::optional<Frame> next = toFilter.Pop();
-        if (!next) return false;
+    const auto produce = [&](int index) -> IMediaSample* {
+        if (interrupt.Requested()) return nullptr;
+        std::optional<ComPtr<IMediaSample>> next = toFilter.Pop();
+        if (!next) return nullptr;
         std::ostringstream report;
         result.callsMade += executor.ApplyDue(index, filter.control, report);
         std::string line;
         for (std::istringstream lines(report.str()); std::getline(lines, line);)
             console.Report(line);
-        *frame = std::move(*next);
-        return true;
+        return next->Detach();
     };
     const auto consume = [&](const uint8_t* data, size_t size) {
         if (size != frameBytes) {
@@ -299,15 +300,28 @@ RunResult RunHost(const Options& o, Console& console, const Interrupt& interrupt
     HRESULT runResult = S_OK;
     OverlayGraph::Outcome outcome;
     outcome.complete = true;
-    if (streaming) {
-        std::thread reader([&, first = std::move(first)]() mutable {
-            int64_t count = 1;
-            if (!toFilter.Push(std::move(first))) return toFilter.Close();
+    if (streaming) runResult = graph.Run();
+    if (streaming && SUCCEEDED(runResult)) {
+        // The reader fills the source's own buffers, so frames enter the graph without a copy;
+        // it waits for a buffer while every one is in flight.
+        std::thread reader([&] {
+            int64_t count = 0;
             while (!interrupt.Requested() && (!o.frames || count < *o.frames)) {
-                Frame frame;
-                const ReadResult r = input->Read(&frame);
-                if (r == ReadResult::kError) inputError = input->Error();
-                if (r != ReadResult::kFrame || !toFilter.Push(std::move(frame))) break;
+                ComPtr<IMediaSample> sample;
+                BYTE* data = nullptr;
+                if (FAILED(graph.GetBuffer(sample.ReleaseAndGetAddressOf())) ||
+                    FAILED(sample->GetPointer(&data)) || sample->GetSize() < LONG(frameBytes)) {
+                    break;  // the graph has stopped
+                }
+                if (count == 0) {
+                    std::memcpy(data, first.data(), frameBytes);
+                } else {
+                    const ReadResult r = input->ReadInto(data);
+                    if (r == ReadResult::kError) inputError = input->Error();
+                    if (r != ReadResult::kFrame) break;
+                }
+                sample->SetActualDataLength(LONG(frameBytes));
+                if (!toFilter.Push(std::move(sample))) break;
                 ++count;
             }
             toFilter.Close();
@@ -332,8 +346,7 @@ RunResult RunHost(const Options& o, Console& console, const Interrupt& interrupt
         });
         JoinOnExit joinWriter{writer};
 
-        runResult = graph.Run();
-        if (SUCCEEDED(runResult)) {
+        {
             const std::string total = o.frames ? "/" + std::to_string(*o.frames) : "";
             outcome = graph.WaitForEnd(
                 [&](const GraphEvent& e) {
@@ -356,6 +369,7 @@ RunResult RunHost(const Options& o, Console& console, const Interrupt& interrupt
         graph.Stop();
         toWriter.Close();
     }
+    if (streaming && FAILED(runResult)) graph.Stop();
     result.seconds = elapsed();
     console.EndProgress();
 

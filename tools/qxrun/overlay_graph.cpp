@@ -5,9 +5,9 @@
 #include "filter/graph_utilities.h"
 #include "platform/dshow/uuids.h"
 #include "qxfilter/overlay_control.h"
+#include "tools/qxrun/frame_source.h"
 #include "tools/qxrun/overlay_module.h"
 #include "tools/testfilters/test_sink.h"
-#include "tools/testfilters/test_source.h"
 #include "tools/testfilters/video_types.h"
 
 namespace qxrun {
@@ -61,20 +61,22 @@ void OverlayGraph::Release() {
 }
 
 std::string OverlayGraph::Build(IBaseFilter* filter, const VideoFormat& format,
-                                FrameProducer produce, FrameConsumer consume) {
+                                SampleProducer produce, FrameConsumer consume) {
     m_graph = CFilterGraph::Create();
     const CMediaType type = Yuy2MediaType(format);
-    m_source = CTestSource::Create(type);
+    const REFERENCE_TIME period = FramePeriod(format.frameRate);
+    m_source = CFrameSource::Create(
+        type, kSourceBuffers, [produce = std::move(produce), period](int index) {
+            IMediaSample* sample = produce(index);
+            if (sample != nullptr) {
+                REFERENCE_TIME start = REFERENCE_TIME{index} * period, stop = start + period;
+                sample->SetTime(&start, &stop);
+                sample->SetSyncPoint(TRUE);
+            }
+            return sample;
+        });
     m_sink = CTestSink::Create();
     if (m_graph == nullptr || m_source == nullptr || m_sink == nullptr) return "out of memory";
-
-    const REFERENCE_TIME period = FramePeriod(format.frameRate);
-    m_source->SetGenerator([produce = std::move(produce), period](int index, SourceFrame& frame) {
-        if (!produce(index, &frame.data)) return false;
-        frame.times =
-            std::make_pair(REFERENCE_TIME{index} * period, REFERENCE_TIME{index + 1} * period);
-        return true;
-    });
     m_sink->SetSampleCallback(
         [consume = std::move(consume)](IMediaSample* sample, const AM_SAMPLE2_PROPERTIES& props) {
             BYTE* data = nullptr;
@@ -104,6 +106,10 @@ std::string OverlayGraph::Build(IBaseFilter* filter, const VideoFormat& format,
 
 HRESULT OverlayGraph::Run() {
     return m_graph->Run();
+}
+
+HRESULT OverlayGraph::GetBuffer(IMediaSample** sample) {
+    return m_source->GetBuffer(sample);
 }
 
 OverlayGraph::Outcome OverlayGraph::WaitForEnd(

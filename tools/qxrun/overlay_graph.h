@@ -1,7 +1,8 @@
-// The host's filter graph: a source filter fed frame by frame from a callback, the overlay filter,
-// and a sink filter handing every filtered frame to another callback, in one CFilterGraph. Frames
-// stream on the source's own thread; both callbacks run there, one frame at a time: frame N is
-// produced, passes through the filter and reaches the consumer before frame N + 1 is produced.
+// The host's filter graph: a source filter whose delivery buffers another thread fills, the
+// overlay filter, and a sink filter handing every filtered frame to a callback, in one
+// CFilterGraph. Frames stream on the source's own thread; both callbacks run there, one frame at
+// a time: frame N is taken, passes through the filter and reaches the consumer before frame N + 1
+// is taken.
 #pragma once
 
 #include <functional>
@@ -11,13 +12,14 @@
 #include "platform/dshow/filter_graph.h"
 #include "tools/qxrun/video_format.h"
 
+class CFrameSource;
 class CTestSink;
-class CTestSource;
 
 namespace qxrun {
 
-// Fills `frame` with frame `index` (0, 1, 2 ...); false when there is none (end of stream).
-using FrameProducer = std::function<bool(int index, Frame* frame)>;
+// The filled sample of frame `index` (0, 1, 2 ...), a reference handed over; null when there is
+// none (end of stream). The graph stamps the frame's times on it.
+using SampleProducer = std::function<IMediaSample*(int index)>;
 // Takes one filtered frame; false stops the stream with an error.
 using FrameConsumer = std::function<bool(const uint8_t* data, size_t size)>;
 
@@ -38,9 +40,12 @@ class OverlayGraph {
 
     // Builds source -> filter -> sink and connects them. `filter` gets a reference of the graph's
     // own. "" or what failed.
-    std::string Build(IBaseFilter* filter, const VideoFormat& format, FrameProducer produce,
+    std::string Build(IBaseFilter* filter, const VideoFormat& format, SampleProducer produce,
                       FrameConsumer consume);
     HRESULT Run();
+    // An empty source buffer to fill with a frame (a reference the caller releases); waits while
+    // every buffer is in flight, and fails once the graph has stopped.
+    HRESULT GetBuffer(IMediaSample** sample);
 
     struct Outcome {
         bool complete = false;       // the sink saw the end of the stream
@@ -53,11 +58,14 @@ class OverlayGraph {
     // Stops the streaming thread; the callbacks are not called after this returns.
     void Stop();
 
+    // Source buffers: the frames in flight between the reader and the filter.
+    static constexpr LONG kSourceBuffers = 4;
+
   private:
     void Release();
 
     CFilterGraph* m_graph = nullptr;
-    CTestSource* m_source = nullptr;
+    CFrameSource* m_source = nullptr;
     CTestSink* m_sink = nullptr;
 };
 

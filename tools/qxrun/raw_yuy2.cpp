@@ -17,10 +17,9 @@ RawYuy2Reader::RawYuy2Reader(std::unique_ptr<InputStream> in, const VideoFormat&
       m_format(format),
       m_frameBytes(Yuy2FrameBytes(format.width, format.height)) {}
 
-ReadResult RawYuy2Reader::Read(Frame* frame) {
-    frame->resize(m_frameBytes);
+ReadResult RawYuy2Reader::ReadInto(uint8_t* yuy2) {
     const uint64_t offset = m_in->Offset();
-    const size_t got = m_in->Read(frame->data(), m_frameBytes);
+    const size_t got = m_in->Read(yuy2, m_frameBytes);
     const std::string err = m_in->ReadError();
     if (m_in->Interrupted()) return ReadResult::kEnd;
     if (got == m_frameBytes) {

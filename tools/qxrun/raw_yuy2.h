@@ -16,7 +16,7 @@ class RawYuy2Reader : public VideoSource {
     static std::unique_ptr<RawYuy2Reader> Open(std::unique_ptr<InputStream> in,
                                                const VideoFormat& format, std::string* error);
     const VideoFormat& Format() const override { return m_format; }
-    ReadResult Read(Frame* frame) override;
+    ReadResult ReadInto(uint8_t* yuy2) override;
 
   private:
     RawYuy2Reader(std::unique_ptr<InputStream> in, const VideoFormat& format);

@@ -115,10 +115,9 @@ std::unique_ptr<TestPattern> TestPattern::Create(const std::string& name, const 
 TestPattern::TestPattern(Painter painter, const VideoFormat& format, int64_t frames)
     : m_painter(painter), m_format(format), m_frames(frames) {}
 
-ReadResult TestPattern::Read(Frame* frame) {
+ReadResult TestPattern::ReadInto(uint8_t* yuy2) {
     if (m_frames >= 0 && m_next >= m_frames) return ReadResult::kEnd;
-    frame->resize(Yuy2FrameBytes(m_format.width, m_format.height));
-    m_painter(frame->data(), m_format.width, m_format.height, m_next);
+    m_painter(yuy2, m_format.width, m_format.height, m_next);
     ++m_next;
     return ReadResult::kFrame;
 }

@@ -21,7 +21,7 @@ class TestPattern : public VideoSource {
                                                int64_t frames, std::string* error);
 
     const VideoFormat& Format() const override { return m_format; }
-    ReadResult Read(Frame* frame) override;
+    ReadResult ReadInto(uint8_t* yuy2) override;
 
   private:
     using Painter = void (*)(uint8_t* yuy2, int width, int height, int64_t t);

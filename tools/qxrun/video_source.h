@@ -13,9 +13,15 @@ class VideoSource {
   public:
     virtual ~VideoSource() = default;
     virtual const VideoFormat& Format() const = 0;
-    // Reads the next frame into `frame` (sized to the format's YUY2 frame). After kError, Error()
-    // says what went wrong, naming the input; every frame before it was delivered whole.
-    virtual ReadResult Read(Frame* frame) = 0;
+    // Reads the next frame as YUY2 into `yuy2`, which holds the format's YUY2 frame. After
+    // kError, Error() says what went wrong, naming the input; every frame before it was delivered
+    // whole.
+    virtual ReadResult ReadInto(uint8_t* yuy2) = 0;
+    // The same into `frame`, sized to the frame first.
+    ReadResult Read(Frame* frame) {
+        frame->resize(Yuy2FrameBytes(Format().width, Format().height));
+        return ReadInto(frame->data());
+    }
     const std::string& Error() const { return m_error; }
 
   protected:

@@ -165,7 +165,7 @@ std::unique_ptr<Y4mReader> Y4mReader::Open(std::unique_ptr<InputStream> in, std:
 Y4mReader::Y4mReader(std::unique_ptr<InputStream> in, VideoFormat format)
     : m_in(std::move(in)), m_format(format), m_converter(m_format) {}
 
-ReadResult Y4mReader::Read(Frame* frame) {
+ReadResult Y4mReader::ReadInto(uint8_t* yuy2) {
     const std::string where = m_in->Name() + ": frame " + std::to_string(m_frames + 1) +
                               " (at byte " + std::to_string(m_in->Offset()) + "): ";
     switch (m_in->ReadLine(&m_line, kMaxLineLength)) {
@@ -205,8 +205,7 @@ ReadResult Y4mReader::Read(Frame* frame) {
                     std::to_string(frameBytes) + " bytes" +
                     (err.empty() ? "" : " (read error: " + err + ")"));
     }
-    frame->resize(Yuy2FrameBytes(m_format.width, m_format.height));
-    m_converter.ToYuy2(m_planes.data(), frame->data());
+    m_converter.ToYuy2(m_planes.data(), yuy2);
     ++m_frames;
     return ReadResult::kFrame;
 }

@@ -20,7 +20,7 @@ class Y4mReader : public VideoSource {
     static std::unique_ptr<Y4mReader> Open(std::unique_ptr<InputStream> in, std::string* error);
 
     const VideoFormat& Format() const override { return m_format; }
-    ReadResult Read(Frame* frame) override;
+    ReadResult ReadInto(uint8_t* yuy2) override;
     // Frames read so far.
     int64_t FramesRead() const { return m_frames; }
 
