@@ -1,7 +1,7 @@
 #include "platform/registry/registry_text.h"
 
 #include <cstdio>
-#include <set>
+#include <unordered_set>
 
 namespace qx {
 
@@ -186,7 +186,8 @@ std::string FormatRegistry(const RegistryTree& tree) {
 
 bool ParseRegistry(std::string_view text, RegistryTree* tree, std::string* error) {
     RegistryKey* current = nullptr;
-    std::set<std::string, RegistryNameLess> sections;
+    // The keys that had a section of their own, by address: no path is kept or compared again.
+    std::unordered_set<const RegistryKey*> sections;
     size_t lineNumber = 0;
     size_t start = 0;
     std::string why;
@@ -214,10 +215,13 @@ bool ParseRegistry(std::string_view text, RegistryTree* tree, std::string* error
             const std::string_view path = line.substr(1, line.size() - 2);
             // The limits are checked before anything of the path is built.
             if (SplitRegistryPath(path, &why).empty()) break;
-            const bool seen = !sections.emplace(path).second;
-            current = seen ? nullptr : tree->Create(path);
+            current = tree->Create(path);
             if (current == nullptr) {
-                why = seen ? "the key appears twice" : "not a key path under a known root";
+                why = "not a key path under a known root";
+                break;
+            }
+            if (!sections.insert(current).second) {
+                why = "the key appears twice";
                 break;
             }
             continue;
