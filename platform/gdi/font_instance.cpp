@@ -35,6 +35,8 @@ std::unique_ptr<FontInstance> FontInstance::Create(const LOGFONTA& logfont) {
     if (requested > kMaxPixels || requested < -int64_t(kMaxPixels)) return nullptr;
 
     std::unique_ptr<FontInstance> font(new FontInstance(logfont));
+    font->m_library = FontSystem::Get().Library();
+    if (!font->m_library) return nullptr;
     font->m_mono = logfont.lfQuality == NONANTIALIASED_QUALITY;
     for (const FaceFile& file : FontSystem::Get().Candidates(logfont)) {
         if (font->OpenFace(file)) break;
@@ -89,7 +91,7 @@ int FontInstance::LoadFlags() const {
 
 bool FontInstance::OpenFace(const FaceFile& file) {
     FT_Face ft = nullptr;
-    if (FT_New_Face(FontSystem::Get().Library(), file.path.c_str(), file.index, &ft) != 0) {
+    if (FT_New_Face(m_library.get(), file.path.c_str(), file.index, &ft) != 0) {
         return false;
     }
     if (!FT_IS_SCALABLE(ft) || ft->units_per_EM == 0) {

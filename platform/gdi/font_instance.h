@@ -79,6 +79,7 @@ class FontInstance {
     // chosen one's missing-glyph box; -1 for an invisible control character.
     int FaceFor(char32_t cp);
 
+    std::shared_ptr<FT_LibraryRec_> m_library;  // first: released after the faces
     LOGFONTA m_logfont;
     std::vector<Face> m_faces;             // [0]: the chosen face
     std::vector<std::string> m_facePaths;  // path#index of each face

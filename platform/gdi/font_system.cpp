@@ -1,5 +1,7 @@
 #include "platform/gdi/font_system.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -51,13 +53,36 @@ FallbackList::~FallbackList() {
 }
 
 FontSystem& FontSystem::Get() {
-    static FontSystem* system = new FontSystem;  // lives as long as the process
-    return *system;
+    static FontSystem system;  // until the module unloads
+    return system;
 }
 
+namespace {
+
+// fontconfig keeps process-wide state (program name, default languages, parser leftovers) that it
+// gives back only to FcFini, which would pull the ground from under any other fontconfig user in
+// the host. So once the module has used it, fontconfig stays loaded for the life of the process:
+// unloading the module then loses nothing.
+void KeepFontconfigLoaded() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&FcPatternCreate), &info) != 0 &&
+        info.dli_fname != nullptr) {
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
+}  // namespace
+
 FontSystem::FontSystem() {
-    FT_Init_FreeType(&m_library);
+    KeepFontconfigLoaded();
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) == 0) m_library.reset(library, FT_Done_FreeType);
     UseConfiguration(nullptr);
+}
+
+FontSystem::~FontSystem() {
+    m_instances.clear();
+    if (m_config != nullptr) FcConfigDestroy(m_config);
 }
 
 bool FontSystem::UseConfiguration(const char* file) {

@@ -41,7 +41,9 @@ class FontSystem {
   public:
     static FontSystem& Get();
 
-    FT_Library Library() const { return m_library; }
+    // The FreeType library; each instance holds a reference, so faces can outlive this object
+    // when the module unloads.
+    std::shared_ptr<FT_LibraryRec_> Library() const { return m_library; }
     // Faces to try for `logfont`, best first: the named face when it exists, then the fallback
     // of its character set (129: a Korean face; otherwise DejaVu Sans), then whatever matches
     // the character set's language. Empty when fontconfig has no font at all.
@@ -55,11 +57,15 @@ class FontSystem {
     // forgets cached instances. Fonts already created keep what they resolved to.
     bool UseConfiguration(const char* file);
 
+    ~FontSystem();
+    FontSystem(const FontSystem&) = delete;
+    FontSystem& operator=(const FontSystem&) = delete;
+
   private:
     FontSystem();
     FcPattern* PatternFor(const LOGFONTA& logfont, const char* family);
     FcConfig* m_config = nullptr;
-    FT_Library m_library = nullptr;
+    std::shared_ptr<FT_LibraryRec_> m_library;
     struct CacheEntry;
     std::vector<std::unique_ptr<CacheEntry>> m_instances;  // most recently used last
 };

@@ -16,16 +16,17 @@ struct ObjectTable {
     uintptr_t next = 0x1000;
 };
 
+// Destroyed when the module unloads, with every object still in it (stock objects included).
 ObjectTable& Table() {
-    static ObjectTable* table = new ObjectTable;  // never destroyed: stock objects outlive statics
-    return *table;
+    static ObjectTable table;
+    return table;
 }
 
 }  // namespace
 
 std::recursive_mutex& GdiLock() {
-    static std::recursive_mutex* lock = new std::recursive_mutex;
-    return *lock;
+    static std::recursive_mutex lock;
+    return lock;
 }
 
 HGDIOBJ AddObject(std::unique_ptr<GdiObject> object) {

@@ -59,14 +59,23 @@ std::u32string DecodeUtf8(const char* text, size_t length) {
 }
 
 // Converters by code page name, opened once; null when iconv does not know the name.
+struct Converters {
+    std::mutex lock;
+    std::map<std::string, iconv_t> byName;
+    ~Converters() {
+        for (auto& entry : byName) {
+            if (entry.second != reinterpret_cast<iconv_t>(-1)) iconv_close(entry.second);
+        }
+    }
+};
+
 iconv_t Converter(const std::string& codePage) {
-    static std::mutex lock;
-    static std::map<std::string, iconv_t>* converters = new std::map<std::string, iconv_t>;
-    std::lock_guard<std::mutex> guard(lock);
-    auto found = converters->find(codePage);
-    if (found != converters->end()) return found->second;
+    static Converters converters;  // closed when the module unloads
+    std::lock_guard<std::mutex> guard(converters.lock);
+    auto found = converters.byName.find(codePage);
+    if (found != converters.byName.end()) return found->second;
     iconv_t cd = iconv_open("UTF-32LE", codePage.c_str());
-    converters->emplace(codePage, cd);
+    converters.byName.emplace(codePage, cd);
     return cd;
 }
 
