@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "kernels/kernel_table.h"
+#include "kernels/spray_random.h"
 
 namespace {
 
@@ -82,11 +82,6 @@ void PaintColumn(BYTE* canvas, const CanvasExtent& e, Wide base, Wide dyFrom, Wi
     }
 }
 
-// A random number in 0..32767 whatever the C library's RAND_MAX (glibc's is 2^31 - 1).
-LONGLONG Rand15() {
-    return std::rand() & 0x7FFF;
-}
-
 LONGLONG HalfHeight(LONGLONG r, LONGLONG dx) {
     return static_cast<LONGLONG>(std::sqrt(static_cast<double>(r * r - dx * dx)));
 }
@@ -123,7 +118,8 @@ void StampSquare(BYTE* canvas, LONGLONG offset, const Brush& brush) {
 
 void StampSpray(BYTE* canvas, LONGLONG offset, const Brush& brush) {
     const CanvasExtent e = ExtentOf(brush);
-    if (e.empty || brush.radius <= 0) return;
+    if (e.empty || brush.radius <= 0 || brush.random == nullptr) return;
+    SprayRandom& random = *brush.random;
     const LONGLONG r = brush.radius;
     const ColumnRange c = ClipColumns(e, offset, r, brush.canvasWidth);
     const BYTE alpha = static_cast<BYTE>(brush.alpha);
@@ -132,10 +128,10 @@ void StampSpray(BYTE* canvas, LONGLONG offset, const Brush& brush) {
     const LONGLONG attempts =
         5 * std::min<LONGLONG>(r, LONGLONG{brush.canvasWidth} + brush.canvasHeight);
     for (LONGLONG i = 0; i < attempts; ++i) {
-        const LONGLONG dx = Rand15() * 2 * r / 32767 - r;  // -r..r
-        if (dx < c.xs || dx >= c.xe) continue;             // no retry, no second number
+        const LONGLONG dx = random.Next() * 2 * r / 32767 - r;  // -r..r
+        if (dx < c.xs || dx >= c.xe) continue;                  // no retry, no second number
         const LONGLONG h = HalfHeight(r, dx);
-        const LONGLONG dy = Rand15() * 2 * h / 32767 - h;  // -h..h
+        const LONGLONG dy = random.Next() * 2 * h / 32767 - h;  // -h..h
         const Wide dot = Wide{offset} + 4 * (Wide{dx} + Wide{dy} * brush.canvasWidth);
         if (InCanvas(e, dot)) Paint(canvas + static_cast<LONGLONG>(dot), brush, alpha);
     }

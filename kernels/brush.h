@@ -4,6 +4,8 @@
 
 #include "platform/win32/types.h"
 
+class SprayRandom;
+
 // One pen, filled by the drawing layer. Field order is part of the contract.
 struct Brush {
     LONG kind;          // 0 disc, 1 square, 2 square, 3 spray (alpha accumulates), 4 square
@@ -12,6 +14,9 @@ struct Brush {
     LONG radius;        // r in pixels
     LONG canvasWidth;   // W; the canvas stride is 4 * W bytes
     LONG canvasHeight;  // H
+    // The spray's numbers (kind 3 only); the owner of the pen owns it. Without one the spray paints
+    // nothing.
+    SprayRandom* random = nullptr;
 };
 
 // Paints the pixel at a byte offset with the brush's colour and the alpha rule: a == 0 clears the
@@ -23,7 +28,7 @@ void PlotBrushPixel(BYTE* canvas, LONGLONG offset, const Brush& brush, BYTE alph
 // beyond the top or bottom edge are skipped pixel by pixel.
 void StampRound(BYTE* canvas, LONGLONG offset, const Brush& brush);   // disc of radius r
 void StampSquare(BYTE* canvas, LONGLONG offset, const Brush& brush);  // 2r x 2r square
-void StampSpray(BYTE* canvas, LONGLONG offset, const Brush& brush);   // 5r random dots (rand())
+void StampSpray(BYTE* canvas, LONGLONG offset, const Brush& brush);   // 5r dots from brush.random
 
 // offset = y * stride + 4 * x, then the KernelTable stamp entry of the brush's kind (a kind without
 // a slot paints nothing).

@@ -2,6 +2,7 @@
 // or centre lies far outside the canvas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "kernels/brush.h"
 #include "kernels/kernel_table.h"
+#include "kernels/spray_random.h"
 
 namespace {
 
@@ -39,8 +41,10 @@ struct Canvas {
     }
 };
 
+SprayRandom g_sprayRandom(1234);
+
 Brush MakeBrush(LONG kind, LONG radius, const Canvas& canvas, DWORD alpha = 200) {
-    return Brush{kind, kColor, alpha, radius, canvas.width, canvas.height};
+    return Brush{kind, kColor, alpha, radius, canvas.width, canvas.height, &g_sprayRandom};
 }
 
 TEST(Stamps, ShapesAndClipping) {
@@ -149,7 +153,6 @@ TEST(Stamps, OffsetsOutsideTheCanvasAreSkipped) {
 }
 
 TEST(Stamps, SprayStaysInItsDiscAndItsRow) {
-    std::srand(1234);
     Canvas canvas(20, 20);
     const LONG r = 4, x = 19, y = 10;
     for (int i = 0; i < 200; ++i)
@@ -165,6 +168,48 @@ TEST(Stamps, SprayStaysInItsDiscAndItsRow) {
     Canvas empty(20, 20);
     StampSpray(empty.data(), empty.OffsetOf(5, 5), MakeBrush(3, 0, empty));
     EXPECT_TRUE(empty.Painted().empty());
+}
+
+TEST(Stamps, SprayDrawsFromItsBrushsGeneratorOnly) {
+    // The same seed gives the same dots, whatever the C runtime's generator does in between.
+    std::vector<BYTE> runs[2];
+    for (unsigned run = 0; run < 2; ++run) {
+        SprayRandom random(77);
+        Canvas canvas(32, 32);
+        Brush brush = MakeBrush(3, 6, canvas, 40);
+        brush.random = &random;
+        for (LONG i = 0; i < 20; ++i) {
+            std::srand(run * 1000 + static_cast<unsigned>(i));
+            StampSpray(canvas.data(), canvas.OffsetOf(4 + i, 16), brush);
+        }
+        runs[run] = canvas.bytes;
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_NE(runs[0], std::vector<BYTE>(runs[0].size(), 0));
+
+    // Without a generator the spray paints nothing.
+    Canvas canvas(32, 32);
+    Brush brush = MakeBrush(3, 6, canvas);
+    brush.random = nullptr;
+    StampSpray(canvas.data(), canvas.OffsetOf(16, 16), brush);
+    EXPECT_TRUE(canvas.Painted().empty());
+}
+
+TEST(SprayRandomTest, FifteenBitsOfALinearCongruentialSequence) {
+    SprayRandom random(1);
+    EXPECT_EQ(random.Next(), 41);
+    EXPECT_EQ(random.Next(), 18467);
+    EXPECT_EQ(random.Next(), 6334);
+    int32_t lowest = 32767, highest = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const int32_t value = random.Next();
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+    }
+    EXPECT_EQ(lowest, 0);
+    EXPECT_EQ(highest, 32767);
+    random.Seed(1);
+    EXPECT_EQ(random.Next(), 41);
 }
 
 TEST(Stamps, StampBrushAtCallsTheEntryOfTheKind) {
