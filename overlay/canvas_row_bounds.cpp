@@ -1,0 +1,85 @@
+#include "overlay/canvas_row_bounds.h"
+
+#include <algorithm>
+#include <new>
+
+#include "kernels/brush.h"
+#include "kernels/kernel_table.h"
+
+bool CanvasRowBounds::Reset(LONG width, LONG height) {
+    m_rows.clear();
+    m_width = 0;
+    m_firstRow = 0;
+    m_lastRow = -1;
+    if (width <= 0 || height <= 0) return true;
+    try {
+        m_rows.assign(static_cast<size_t>(height), CanvasRowSpan{});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_width = width;
+    return true;
+}
+
+void CanvasRowBounds::Clear() {
+    std::fill(m_rows.begin(), m_rows.end(), CanvasRowSpan{});
+    m_firstRow = 0;
+    m_lastRow = -1;
+}
+
+void CanvasRowBounds::Include(LONGLONG top, LONGLONG bottom, LONGLONG left, LONGLONG right) {
+    top = std::max<LONGLONG>(top, 0);
+    bottom = std::min<LONGLONG>(bottom, Height() - LONGLONG{1});
+    left = std::max<LONGLONG>(left, 0);
+    right = std::min<LONGLONG>(right, m_width - LONGLONG{1});
+    if (top > bottom || left > right) return;
+    for (LONGLONG y = top; y <= bottom; ++y) {
+        CanvasRowSpan& span = m_rows[static_cast<size_t>(y)];
+        if (span.Empty()) {
+            span = {static_cast<int32_t>(left), static_cast<int32_t>(right)};
+        } else {
+            span.first = std::min(span.first, static_cast<int32_t>(left));
+            span.last = std::max(span.last, static_cast<int32_t>(right));
+        }
+    }
+    if (m_firstRow > m_lastRow) {
+        m_firstRow = static_cast<LONG>(top);
+        m_lastRow = static_cast<LONG>(bottom);
+    } else {
+        m_firstRow = std::min(m_firstRow, static_cast<LONG>(top));
+        m_lastRow = std::max(m_lastRow, static_cast<LONG>(bottom));
+    }
+}
+
+void CanvasRowBounds::IncludeStamp(LONGLONG offset, const Brush& brush) {
+    using Wide = __int128;
+    const LONGLONG W = brush.canvasWidth, r = brush.radius;
+    if (W <= 0 || brush.canvasHeight <= 0 || r <= 0 || StampEntry(brush.kind) == nullptr) return;
+    // The stamps find their centre column from the offset alone, truncating toward zero (a
+    // negative offset gives a column in -W + 1..0), and keep every imprint within that row's
+    // columns; the rows of an imprint lie within r of the centre's row (the spray's up to +r).
+    const Wide rowBytes = Wide{4} * W;
+    const Wide column = (Wide{offset} % rowBytes) / 4;
+    const Wide row = (Wide{offset} - 4 * column) / rowBytes;
+    const Wide left = column + (column < r ? -column : -Wide{r});
+    const Wide right = column + (column + r > W ? W - column : Wide{r}) - 1;
+    const auto clip = [](Wide v) {
+        return static_cast<LONGLONG>(std::clamp<Wide>(v, -(Wide{1} << 40), Wide{1} << 40));
+    };
+    Include(clip(row - r), clip(row + r), clip(left), clip(right));
+}
+
+void CanvasRowBounds::Scan(const BYTE* canvas) {
+    Clear();
+    const size_t rowBytes = static_cast<size_t>(m_width) * 4;
+    for (LONG y = 0; y < Height(); ++y) {
+        const BYTE* row = canvas + static_cast<size_t>(y) * rowBytes;
+        LONG first = -1, last = -1;
+        for (LONG x = 0; x < m_width; ++x) {
+            if (row[static_cast<size_t>(x) * 4 + 3] == 0) continue;
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (first >= 0) Include(y, y, first, last);
+    }
+}

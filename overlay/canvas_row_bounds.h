@@ -1,0 +1,63 @@
+// CanvasRowBounds: for each row of the drawing canvas, the columns that may hold a pixel with a
+// non-zero alpha, so that compositing a sparse drawing visits only its rows and columns.
+//
+// The bounds may be generous, never too small: every pixel with a non-zero alpha lies in its
+// row's span. They grow with every stamp, from the stamp's bounding box (a few integer operations
+// per stamp, nothing per pixel), and shrink only when the canvas is cleared or scanned again.
+//
+// How a reader (the compositor) uses them:
+//   for (LONG y = bounds.FirstRow(); y <= bounds.LastRow(); ++y) {
+//       const CanvasRowSpan span = bounds.Row(y);
+//       if (span.Empty()) continue;
+//       // columns span.first..span.last (inclusive) of row y; every other pixel of the canvas
+//       // has alpha 0.
+//   }
+// FirstRow() > LastRow() when no row holds anything. Row(y) is valid for 0 <= y < Height().
+//
+// Not thread-safe by itself: the canvas's owner guards it together with the canvas pixels (the
+// filter's settings lock).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/win32/types.h"
+
+struct Brush;
+
+// Columns first..last, inclusive; a span without columns holds first = 0, last = -1.
+struct CanvasRowSpan {
+    int32_t first = 0;
+    int32_t last = -1;
+    bool Empty() const { return last < first; }
+};
+
+class CanvasRowBounds {
+  public:
+    // For a canvas of width x height pixels, every row empty. False, with no rows, when the
+    // bounds cannot be allocated.
+    bool Reset(LONG width, LONG height);
+    // Every row empty again (after the canvas was zeroed).
+    void Clear();
+
+    // Rows top..bottom now cover columns left..right (inclusive), all clipped to the canvas.
+    void Include(LONGLONG top, LONGLONG bottom, LONGLONG left, LONGLONG right);
+    // The box of every pixel a stamp of `brush` at byte offset `offset` may paint (the disc,
+    // square and spray of radius r around the pixel at that offset, cut at the ends of its row).
+    void IncludeStamp(LONGLONG offset, const Brush& brush);
+    // Exact bounds from the pixels of a canvas of this size (rows of 4 * Width() bytes, alpha in
+    // the fourth byte).
+    void Scan(const BYTE* canvas);
+
+    LONG Width() const { return m_width; }
+    LONG Height() const { return static_cast<LONG>(m_rows.size()); }
+    LONG FirstRow() const { return m_firstRow; }
+    LONG LastRow() const { return m_lastRow; }
+    CanvasRowSpan Row(LONG y) const { return m_rows[static_cast<size_t>(y)]; }
+
+  private:
+    LONG m_width = 0;
+    std::vector<CanvasRowSpan> m_rows;
+    LONG m_firstRow = 0;  // first and last row with columns; first > last when there is none
+    LONG m_lastRow = -1;
+};

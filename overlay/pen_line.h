@@ -1,0 +1,39 @@
+// The line rasteriser of the drawing layer: joins two canvas points with brush stamps, stepping one
+// pixel at a time along an integer error-term line.
+#pragma once
+
+#include <functional>
+
+#include "kernels/brush.h"
+#include "overlay/pen_point.h"
+#include "platform/win32/types.h"
+
+class CanvasRowBounds;
+
+// Calls visit(offset) for the stamps of the digital line from `from` to `to`, both ends included,
+// in walking order, with offset = row * 4 * width + column * 4 (a stamp works from its byte offset
+// alone). Only stamps centred on the canvas grown by `margin` on every side are visited: the line
+// is clipped to that rectangle before it is walked, so a point far outside costs nothing more
+// than the part of the line near the canvas (at most width + height + 4 * margin + 1 visits).
+//
+// The walk: dx = to.x - from.x, dy = to.y - from.y. A mostly horizontal line (|dx| > |dy|) steps
+// one column per stamp and one row whenever error > 0, or error = 0 and dx >= 0, with error
+// starting at 2|dy| - |dx| and moving by 2|dy| per column and -2|dx| per row; any other line
+// (exact diagonals included) likewise with the axes swapped and the tie going by dy >= 0. Two
+// ends that address the same pixel (equal offsets, such as column -1 of a row and the last
+// column of the row above) give one stamp at the end.
+void ForEachPenLineStamp(PenPoint from, PenPoint to, LONG width, LONG height, LONG margin,
+                         const std::function<void(LONGLONG offset)>& visit);
+
+// One stamp of `brush` at a byte offset of the W x H canvas (W and H from the brush), through the
+// KernelTable entry of its kind; `bounds` grows by the stamp's footprint first. A missing canvas
+// (no pixels) is not touched.
+void StampPen(BYTE* canvas, LONGLONG offset, const Brush& brush, CanvasRowBounds& bounds);
+
+// Stamps `brush` along the line from `from` to `to`. The line is clipped to the canvas grown by the
+// brush's radius: farther out an imprint misses the canvas (only its byte offset, wrapping into
+// another row, would reach it, and that is no part of the line). Radii beyond W + H are clipped at
+// W + H, which bounds the walk by the canvas size whatever the radius. A radius of 0 or less
+// paints nothing, and a missing canvas is not touched.
+void DrawPenLine(BYTE* canvas, PenPoint from, PenPoint to, const Brush& brush,
+                 CanvasRowBounds& bounds);
