@@ -2,8 +2,6 @@
 // replaces, and the allocation of the frame buffers.
 #include "overlay/overlay_filter.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <new>
 
 #include "kernels/kernel_table.h"
@@ -41,8 +39,8 @@ COverlayFilter::COverlayFilter(LPUNKNOWN pUnk, HRESULT* phr)
     : CFrameTransformFilter(nullptr, pUnk, phr, CLSID_QxFilter, kOutputBuffers) {
     // The members start at their defaults (the settings record's are the filter's defaults).
     InitKernelTable();
-    // The spray brush is the generator's only user.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // The spray draws from the drawing canvas's own generator: the host's C runtime generator is
+    // left alone.
 }
 
 COverlayFilter::~COverlayFilter() {

@@ -1,6 +1,7 @@
 #include "overlay/pen_line.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kernels/kernel_table.h"
 #include "overlay/canvas_row_bounds.h"
@@ -53,7 +54,7 @@ Wide FirstWithMinorSteps(const LineWalk& walk, Wide k, Wide lo, Wide hi) {
 }  // namespace
 
 void ForEachPenLineStamp(PenPoint from, PenPoint to, LONG width, LONG height, LONG margin,
-                         const std::function<void(LONGLONG offset)>& visit) {
+                         const std::function<bool(LONGLONG offset)>& visit) {
     if (width <= 0 || height <= 0 || margin < 0) return;
     const Wide stride = Wide{4} * width;
     const Wide left = -Wide{margin}, right = Wide{width} - 1 + margin;
@@ -100,8 +101,28 @@ void ForEachPenLineStamp(PenPoint from, PenPoint to, LONG width, LONG height, LO
     for (Wide i = first; i <= last; ++i) {
         const Wide u = walk.u0 + walk.su * i;
         const Wide v = walk.v0 + walk.sv * walk.MinorSteps(i);
-        visit(static_cast<LONGLONG>(horizontal ? offsetOf(u, v) : offsetOf(v, u)));
+        if (!visit(static_cast<LONGLONG>(horizontal ? offsetOf(u, v) : offsetOf(v, u)))) return;
     }
+}
+
+bool StampCoversCanvas(LONGLONG offset, const Brush& brush) {
+    const Wide W = brush.canvasWidth, H = brush.canvasHeight, r = brush.radius;
+    if (W <= 0 || H <= 0 || r <= 0 || brush.kind == 3 || StampEntry(brush.kind) == nullptr) {
+        return false;
+    }
+    // The stamps' own view of the centre: the column from the offset (truncated toward zero), the
+    // imprint's columns within that row, rows within the half-height of each column.
+    const Wide rowBytes = 4 * W;
+    const Wide column = (Wide{offset} % rowBytes) / 4;
+    const Wide row = (Wide{offset} - 4 * column) / rowBytes;
+    if (column > r || column + r < W) return false;  // a column at either end is missed
+    Wide halfHeight = r;                             // squares: rows -r..r-1
+    if (brush.kind == 0) {
+        // The disc is lowest in its outermost column; the same square root as the stamp.
+        const Wide reach = std::max(column, W - 1 - column);
+        halfHeight = static_cast<Wide>(std::sqrt(static_cast<double>(r * r - reach * reach)));
+    }
+    return row - halfHeight <= 0 && row + halfHeight - 1 >= H - 1;
 }
 
 void StampPen(BYTE* canvas, LONGLONG offset, const Brush& brush, CanvasRowBounds& bounds) {
@@ -119,6 +140,8 @@ void DrawPenLine(BYTE* canvas, PenPoint from, PenPoint to, const Brush& brush,
     if (width <= 0 || height <= 0) return;
     const LONG margin =
         static_cast<LONG>(std::min<LONGLONG>(brush.radius, LONGLONG{width} + height));
-    ForEachPenLineStamp(from, to, width, height, margin,
-                        [&](LONGLONG offset) { StampPen(canvas, offset, brush, bounds); });
+    ForEachPenLineStamp(from, to, width, height, margin, [&](LONGLONG offset) {
+        StampPen(canvas, offset, brush, bounds);
+        return !StampCoversCanvas(offset, brush);
+    });
 }

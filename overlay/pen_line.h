@@ -22,8 +22,13 @@ class CanvasRowBounds;
 // (exact diagonals included) likewise with the axes swapped and the tie going by dy >= 0. Two
 // ends that address the same pixel (equal offsets, such as column -1 of a row and the last
 // column of the row above) give one stamp at the end.
+// visit returns false to end the walk early.
 void ForEachPenLineStamp(PenPoint from, PenPoint to, LONG width, LONG height, LONG margin,
-                         const std::function<void(LONGLONG offset)>& visit);
+                         const std::function<bool(LONGLONG offset)>& visit);
+
+// True when a stamp of `brush` at byte offset `offset` paints every pixel of its canvas (a disc or
+// square whose radius reaches past every edge). Never true for the spray.
+bool StampCoversCanvas(LONGLONG offset, const Brush& brush);
 
 // One stamp of `brush` at a byte offset of the W x H canvas (W and H from the brush), through the
 // KernelTable entry of its kind; `bounds` grows by the stamp's footprint first. A missing canvas
@@ -33,7 +38,9 @@ void StampPen(BYTE* canvas, LONGLONG offset, const Brush& brush, CanvasRowBounds
 // Stamps `brush` along the line from `from` to `to`. The line is clipped to the canvas grown by the
 // brush's radius: farther out an imprint misses the canvas (only its byte offset, wrapping into
 // another row, would reach it, and that is no part of the line). Radii beyond W + H are clipped at
-// W + H, which bounds the walk by the canvas size whatever the radius. A radius of 0 or less
-// paints nothing, and a missing canvas is not touched.
+// W + H, which bounds the walk by the canvas size whatever the radius; and once one stamp has
+// painted the whole canvas the line is done, since the other stamps of a disc or square only
+// paint the same values again. A radius of 0 or less paints nothing, and a missing canvas is not
+// touched.
 void DrawPenLine(BYTE* canvas, PenPoint from, PenPoint to, const Brush& brush,
                  CanvasRowBounds& bounds);
