@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "kernels/brush.h"
 #include "kernels/kernel_table.h"
+#include "overlay/compositors/compositors.h"
 #include "tests/overlay/overlay_probe.h"
 
 namespace {
@@ -160,8 +162,8 @@ TEST_F(Drawing, PenSizeSetsBothPensAndZeroDrawsNothing) {
 TEST_F(Drawing, TheEraserClearsToTransparentBlackAlongItsOwnStroke) {
     SetFrameSize(100, 50);
     ASSERT_EQ(c->SetPenSize(2), S_OK);
-    ASSERT_EQ(c->PenDown(0, 50), S_OK);  // (-1, 24)
-    ASSERT_EQ(c->EraserDown(51, 0), S_OK);  // (50, -1)
+    ASSERT_EQ(c->PenDown(0, 50), S_OK);       // (-1, 24)
+    ASSERT_EQ(c->EraserDown(51, 0), S_OK);    // (50, -1)
     ASSERT_EQ(c->PenMove(100, 50), S_OK);     // a horizontal bar across the canvas
     ASSERT_EQ(c->EraserMove(50, 100), S_OK);  // a vertical cut through it at column 50
     for (LONG x = 0; x < 100; ++x) {
@@ -282,6 +284,45 @@ TEST_F(Drawing, TheCanvasSurvivesReallocationAndReflowsOnANewSize) {
     EXPECT_TRUE(std::equal(before.begin(), before.end(), Canvas().Pixels()));
     ExpectBoundsHold();
     ASSERT_FALSE(Painted().empty());
+}
+
+// The frame composites only the columns the row bounds name; random strokes of every kind,
+// erased gaps and the eraser cursor give the same frame as the whole-frame reference path.
+TEST_F(Drawing, CompositingWithinTheRowBoundsEqualsTheWholeFrameReference) {
+    std::mt19937 random(31);
+    for (int trial = 0; trial < 40; ++trial) {
+        const LONG W = 2 * (1 + random() % 40), H = 1 + random() % 30;
+        SetFrameSize(W, H);
+        ASSERT_EQ(c->ClearDrawing(), S_OK);
+        for (int stroke = 0; stroke < 4; ++stroke) {
+            const auto percent = [&] { return float(int(random() % 140) - 20); };
+            c->SetPen(random() & 0xFFFFFF, random() % 5);
+            c->SetPenOpacity(random() % 300);
+            c->SetPenSize(random() % 6);
+            c->PenDown(percent(), percent());
+            c->PenMove(percent(), percent());
+            c->EraserDown(percent(), percent());
+            c->EraserMove(percent(), percent());
+        }
+        c->SetEraserCursor(float(random() % 100), float(random() % 100));
+        ASSERT_EQ(c->ShowDrawing(true), S_OK);
+
+        std::vector<BYTE> fast(size_t(W) * H * 2), reference;
+        for (BYTE& b : fast) b = BYTE(random());
+        reference = fast;
+        Canvas().Composite({fast.data(), W, H, 2 * W, 16});
+        LayerPixels whole;
+        whole.pixels = Canvas().Pixels();
+        whole.width = W;
+        whole.height = H;
+        const Brush* cursor =
+            Canvas().DrawPen().brush.kind == 4 ? &Canvas().ErasePen().brush : nullptr;
+        CompositeDrawing({reference.data(), W, H}, whole, cursor, Canvas().CursorX(),
+                         Canvas().CursorY(), CompositePath::kReference);
+        ASSERT_EQ(fast, reference) << W << "x" << H << " trial " << trial;
+        ExpectBoundsHold();
+        SetFrameSize(0, 0);
+    }
 }
 
 TEST_F(Drawing, GettersWithANullPointerReturnOne) {
