@@ -2,6 +2,7 @@
 // at and just past each limit, and the hostile deep-nesting file that once overflowed the stack.
 #include <gtest/gtest.h>
 
+#include "platform/registry/com_activation.h"
 #include "platform/registry/registry_store.h"
 #include "platform/registry/registry_text.h"
 #include "platform/registry/winreg.h"
@@ -118,6 +119,8 @@ TEST_F(RegistryLimitsStore, DeepFileIsRefusedByEveryReader) {
     EXPECT_NE(read.message.find("line 2"), std::string::npos) << read.message;
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "a", 0, KEY_READ, &key), ERROR_BADDB);
+    std::string module;
+    EXPECT_EQ(FindInprocServer(GUID_NULL, &module), HRESULT_FROM_WIN32(ERROR_BADDB));
     EXPECT_EQ(FileText(), deep);
 }
 
