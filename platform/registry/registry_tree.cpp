@@ -16,16 +16,6 @@ bool SameName(std::string_view a, std::string_view b) {
            });
 }
 
-}  // namespace
-
-bool RegistryNameLess::operator()(std::string_view a, std::string_view b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(FoldCase(x)) < static_cast<unsigned char>(FoldCase(y));
-    });
-}
-
-namespace {
-
 size_t Utf8Chars(std::string_view text) {
     return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -45,6 +35,12 @@ const char* KeyNameFault(std::string_view name) {
 }
 
 }  // namespace
+
+bool RegistryNameLess::operator()(std::string_view a, std::string_view b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(FoldCase(x)) < static_cast<unsigned char>(FoldCase(y));
+    });
+}
 
 bool IsValidKeyName(std::string_view name) {
     return KeyNameFault(name) == nullptr;
@@ -153,11 +149,11 @@ bool RegistryKey::operator==(const RegistryKey& other) const {
                         [](const auto& x, const auto& y) { return x == y; })) {
             return false;
         }
-        auto other_child = b->m_children.begin();
+        auto otherChild = b->m_children.begin();
         for (const auto& [name, child] : a->m_children) {
-            if (name != other_child->first) return false;
-            pending.emplace_back(child.get(), other_child->second.get());
-            ++other_child;
+            if (name != otherChild->first) return false;
+            pending.emplace_back(child.get(), otherChild->second.get());
+            ++otherChild;
         }
     }
     return true;
