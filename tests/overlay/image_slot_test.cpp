@@ -1,11 +1,15 @@
 // An image slot from bitmap file to prepared image: loading, fitting, the key colour, the row
 // spans, and the results and shown flags of LoadImageFile and RenderImage on the filter.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "overlay/image_slot.h"
@@ -210,6 +214,31 @@ TEST_F(ImageControl, LoadImageFileHidesTheSlotAndReplacesItsBitmap) {
     EXPECT_EQ(m_filter->ImageSlot(1).Bitmap().Info().bmWidth, 30);
     EXPECT_EQ(m_filter->ImageSlot(1).Bitmap().Info().bmHeight, 10);
     EXPECT_TRUE(m_filter->ImageSlot(0).Bitmap().Empty());
+}
+
+// While the test holds the settings lock, LoadImageFile on another thread still reads the whole
+// file (inotify reports it closed); only the swap waits for the lock. A frame therefore never
+// waits for a disk.
+TEST_F(ImageControl, FileIsReadBeforeTheSettingsLockIsTaken) {
+    const std::string path = m_dir / "logo.bmp";
+    ASSERT_TRUE(bmpwriter::Write24(path, 64, 32, Pattern));
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_CLOSE_NOWRITE), 0);
+
+    HRESULT result = E_FAIL;
+    std::thread loader;
+    {
+        CAutoLock lock(&m_filter->SettingsLock());
+        loader = std::thread([&] { result = c->LoadImageFile(0, path.c_str()); });
+        pollfd event{watch, POLLIN, 0};
+        EXPECT_EQ(poll(&event, 1, 10000), 1) << "the file was not read while the lock was held";
+        EXPECT_TRUE(m_filter->ImageSlot(0).Bitmap().Empty()) << "swapped in without the lock";
+    }
+    loader.join();
+    close(watch);
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(m_filter->ImageSlot(0).Bitmap().Info().bmWidth, 64);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ class OverlayFilterProbe : public COverlayFilter {
     CTextLayer& Ticker() { return m_ticker; }
     CImageSlot& ImageSlot(int slot) { return m_imageSlots[slot]; }
     CDrawingCanvas& Drawing() { return m_drawing; }
+    // The settings lock, for tests that hold it while a control call runs on another thread.
+    CCritSec& SettingsLock() { return m_csSettings; }
 
     // The frame rate as the filter recorded it; no lock held.
     double& FrameRateRecord() { return m_frameRate; }
