@@ -35,7 +35,9 @@ std::string SelfPath() {
 }  // namespace
 
 std::string DemoScript(const std::string& dir) {
-    return R"(# The qxrun demo: every overlay layer over a moving test pattern, 100 frames.
+    return R"(# The qxrun demo: every overlay layer over a moving test pattern, 100 frames. From frame 50
+# on all five layers show at once: the caption, the moving ticker, two logos (one at half
+# opacity) and the drawing layer with a stroke of each pen kind and a gap the eraser cut.
 # One IOverlayControl call a line; @N makes the call before frame N. Getters print their results,
 # and any call that returns non-zero is reported with its line.
 
@@ -57,39 +59,58 @@ std::string DemoScript(const std::string& dir) {
 @0  SetTickerRepeat 0 0
 @0  RenderText 0 true
 
-# Image slot 0, beneath the texts: bottom right, partly transparent.
+# Image slot 0, beneath the texts: bottom right, opaque.
 @0  LoadImageFile 0 ")" +
            dir + R"(/logo.bmp"
 @0  SetImagePosition 0 96 70
-@0  SetImageOpacity 0 170
 @0  RenderImage 0 true
 
-# The drawing layer: a red stroke with the round pen, then a green one with the spray.
-@10 SetPen red 0
-@10 SetPenSize 3
+# The drawing layer: one stroke with each pen kind, growing over the frames.
+# Kind 0, the round pen: a red zigzag.
 @10 ShowDrawing on
-@10 PenDown 20 70
-@14 PenMove 28 60
-@18 PenMove 36 72
-@22 PenMove 44 62
-@30 SetPen #20E020 3
-@30 SetPenSize 6
-@30 PenDown 50 80
-@34 PenMove 60 70
-@38 PenMove 70 80
-# The eraser takes a bite out of the red stroke.
-@45 EraserDown 26 62
-@47 EraserMove 32 68
+@10 SetPen red 0
+@10 SetPenSize 4
+@10 PenDown 6 60
+@12 PenMove 14 48
+@14 PenMove 22 60
+@16 PenMove 30 48
+# Kinds 1 and 2, square pens: a green and a cyan line.
+@20 SetPen #20E020 1
+@20 SetPenSize 3
+@20 PenDown 36 50
+@22 PenMove 52 62
+@25 SetPen cyan 2
+@25 PenDown 36 62
+@27 PenMove 52 50
+# Kind 3, the spray: three dabs (every move is a new dab), half opaque, so they build up.
+@30 SetPen orange 3
+@30 SetPenSize 10
+@30 SetPenOpacity 160
+@30 PenDown 60 52
+@32 PenMove 64 58
+@34 PenMove 68 52
+# Kind 4, the square pen that also marks the eraser's place: a white underline.
+@38 SetPenOpacity 255
+@38 SetPen white 4
+@38 SetPenSize 2
+@38 PenDown 6 68
+@40 PenMove 30 68
+# The eraser cuts a gap through the red zigzag; the white square at its cursor shows its size.
+@45 SetPenSize 5
+@45 EraserDown 18 44
+@47 EraserMove 18 64
+@48 SetEraserCursor 18 72
 
-# Image slot 1, above everything, from frame 50: half size, top right.
+# Image slot 1, above everything, from frame 50: half size and half opacity, top right.
 @50 LoadImageFile 1 ")" +
            dir + R"(/badge.bmp"
 @50 SetImageScale 1 50
+@50 SetImageOpacity 1 128
 @50 SetImagePosition 1 100 0
 @50 RenderImage 1 true
 
 # The caption moves to the centre; a shown caption follows without rendering again.
-@60 SetCaptionPosition 50 45
+@60 SetCaptionPosition 50 40
 
 # What is shown at the end, and a few settings read back.
 @99 IsTextShown 2
@@ -99,6 +120,7 @@ std::string DemoScript(const std::string& dir) {
 @99 IsDrawingShown
 @99 GetCaptionPosition
 @99 GetTextForeColor 0
+@99 GetImageOpacity 1
 @99 GetPenMode
 )";
 }
