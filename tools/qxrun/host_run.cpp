@@ -248,9 +248,16 @@ RunResult RunHost(const Options& o, Console& console, const Interrupt& interrupt
     std::atomic<bool> writerFailed{false};
     std::unique_ptr<VideoSink> output;
     std::unique_ptr<PngSnapshots> snapshots;
+    // A filtered frame on its way to the writer: encoded for the output (on the streaming
+    // thread, in place of a plain copy), and the YUY2 picture when a snapshot is due.
+    struct Filtered {
+        Frame unit;
+        Frame snapshot;
+    };
     FrameQueue<ComPtr<IMediaSample>> toFilter(kFramesInFlight);
-    FrameQueue<Frame> toWriter(kFramesInFlight);
+    FrameQueue<Filtered> toWriter(kFramesInFlight);
     FramePool pool;
+    int64_t filtered = 0;  // the streaming thread's count
 
     const auto produce = [&](int index) -> IMediaSample* {
         if (interrupt.Requested()) return nullptr;
@@ -271,8 +278,13 @@ RunResult RunHost(const Options& o, Console& console, const Interrupt& interrupt
             return false;
         }
         if (writerFailed) return false;
-        Frame frame = pool.Take(size);
-        std::memcpy(frame.data(), data, size);
+        Filtered frame;
+        if (output) {
+            frame.unit = pool.Take(output->EncodedBytes());
+            output->Encode(data, frame.unit.data());
+        }
+        if (snapshots && snapshots->Due(filtered)) frame.snapshot.assign(data, data + size);
+        ++filtered;
         return toWriter.Push(std::move(frame));
     };
 
@@ -328,12 +340,14 @@ RunResult RunHost(const Options& o, Console& console, const Interrupt& interrupt
         });
         JoinOnExit joinReader{reader};
         std::thread writer([&] {
-            while (std::optional<Frame> frame = toWriter.Pop()) {
+            while (std::optional<Filtered> frame = toWriter.Pop()) {
                 const int64_t index = written;
                 std::string failure;
-                if (output && !output->Write(*frame)) failure = output->Error();
-                if (failure.empty() && snapshots && !snapshots->Offer(index, *frame, format))
+                if (output && !output->WriteEncoded(frame->unit.data())) failure = output->Error();
+                if (failure.empty() && !frame->snapshot.empty() &&
+                    !snapshots->Offer(index, frame->snapshot, format)) {
                     failure = snapshots->Error();
+                }
                 if (!failure.empty()) {
                     outputError = failure;
                     writerFailed = true;
@@ -341,7 +355,7 @@ RunResult RunHost(const Options& o, Console& console, const Interrupt& interrupt
                     return;
                 }
                 written = index + 1;
-                pool.Give(std::move(*frame));
+                pool.Give(std::move(frame->unit));
             }
         });
         JoinOnExit joinWriter{writer};

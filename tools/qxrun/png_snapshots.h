@@ -23,6 +23,8 @@ class PngSnapshots {
     // Offer calls it too; a host calls it first so that a bad folder stops the run before it
     // starts.
     bool CreateFolder();
+    // True when frame `index` is one to snapshot.
+    bool Due(int64_t index) const { return m_every > 0 && index % m_every == 0; }
     // Writes `frame` if its index is due; false with Error() set when it could not be written.
     bool Offer(int64_t index, const Frame& frame, const VideoFormat& format);
     const std::string& Error() const { return m_error; }

@@ -1,5 +1,7 @@
 #include "tools/qxrun/raw_yuy2.h"
 
+#include <cstring>
+
 namespace qxrun {
 
 std::unique_ptr<RawYuy2Reader> RawYuy2Reader::Open(std::unique_ptr<InputStream> in,
@@ -44,7 +46,15 @@ bool RawYuy2Writer::Write(const Frame& frame) {
         return Fail(m_out->Name() + ": frame of " + std::to_string(frame.size()) +
                     " bytes does not match the stream's " + std::to_string(m_frameBytes));
     }
-    const iovec part{const_cast<uint8_t*>(frame.data()), frame.size()};
+    return WriteEncoded(frame.data());
+}
+
+void RawYuy2Writer::Encode(const uint8_t* yuy2, uint8_t* unit) {
+    std::memcpy(unit, yuy2, m_frameBytes);
+}
+
+bool RawYuy2Writer::WriteEncoded(const uint8_t* unit) {
+    const iovec part{const_cast<uint8_t*>(unit), m_frameBytes};
     if (!m_out->WriteWhole(&part, 1)) return Fail(m_out->Error());
     return true;
 }

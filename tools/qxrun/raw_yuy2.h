@@ -29,6 +29,9 @@ class RawYuy2Reader : public VideoSource {
 class RawYuy2Writer : public VideoSink {
   public:
     RawYuy2Writer(std::unique_ptr<OutputStream> out, const VideoFormat& format);
+    size_t EncodedBytes() const override { return m_frameBytes; }
+    void Encode(const uint8_t* yuy2, uint8_t* unit) override;
+    bool WriteEncoded(const uint8_t* unit) override;
     bool Write(const Frame& frame) override;
     bool Finish() override;
 

@@ -32,11 +32,18 @@ class VideoSource {
     std::string m_error;
 };
 
-// Where they go: a Y4M or raw YUY2 file.
+// Where they go: a Y4M or raw YUY2 file. A frame is first encoded into the file's layout (on any
+// one thread), then written (on another, in order): the two halves of Write.
 class VideoSink {
   public:
     virtual ~VideoSink() = default;
-    // False with Error() set when the frame could not be written.
+    // Bytes of one encoded frame.
+    virtual size_t EncodedBytes() const = 0;
+    // Converts one YUY2 frame of the sink's format into `unit` (EncodedBytes() bytes).
+    virtual void Encode(const uint8_t* yuy2, uint8_t* unit) = 0;
+    // Writes one encoded frame whole; false with Error() set when it could not be written.
+    virtual bool WriteEncoded(const uint8_t* unit) = 0;
+    // Encodes and writes `frame`; false with Error() set when the frame could not be written.
     virtual bool Write(const Frame& frame) = 0;
     // Flushes and closes; false when data could not be written.
     virtual bool Finish() = 0;

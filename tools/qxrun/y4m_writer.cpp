@@ -74,13 +74,21 @@ bool Y4mWriter::Write(const Frame& frame) {
                     " bytes does not match the stream's " + std::to_string(m_format.width) + "x" +
                     std::to_string(m_format.height));
     }
+    Encode(frame.data(), m_planes.data());
+    return WriteEncoded(m_planes.data());
+}
+
+void Y4mWriter::Encode(const uint8_t* yuy2, uint8_t* unit) {
+    m_converter.FromYuy2(yuy2, unit);
+}
+
+bool Y4mWriter::WriteEncoded(const uint8_t* unit) {
     static constexpr char kFrame[] = "FRAME\n";
-    m_converter.FromYuy2(frame.data(), m_planes.data());
     // The header goes out with the first frame, in one write.
     const std::string header = m_headerWritten ? std::string() : Y4mHeader(m_format);
     const iovec parts[] = {{const_cast<char*>(header.data()), header.size()},
                            {const_cast<char*>(kFrame), sizeof kFrame - 1},
-                           {m_planes.data(), m_planes.size()}};
+                           {const_cast<uint8_t*>(unit), m_planes.size()}};
     if (!m_out->WriteWhole(parts, 3)) return Fail(m_out->Error());
     m_headerWritten = true;
     return true;

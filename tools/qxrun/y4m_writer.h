@@ -17,6 +17,9 @@ class Y4mWriter : public VideoSink {
   public:
     // The header is written with the first frame, or by Finish when no frame came.
     Y4mWriter(std::unique_ptr<OutputStream> out, const VideoFormat& format);
+    size_t EncodedBytes() const override { return m_planes.size(); }
+    void Encode(const uint8_t* yuy2, uint8_t* unit) override;
+    bool WriteEncoded(const uint8_t* unit) override;
     bool Write(const Frame& frame) override;
     bool Finish() override;
 
