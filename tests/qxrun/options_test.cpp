@@ -58,6 +58,9 @@ TEST(Options, GoodCommandLines) {
     EXPECT_EQ(o.module, "./libqxfilter.so");
     EXPECT_TRUE(o.quiet);
     EXPECT_FALSE(o.frames.has_value());
+    EXPECT_FALSE(o.seed.has_value());
+    ASSERT_EQ(ParseOptions(Split("--pattern bars --seed 4294967295"), &o), "");
+    EXPECT_EQ(o.seed, 4294967295u);
 
     ASSERT_EQ(ParseOptions(Split("--input=cap.YUV --size=720x576 --fps 30000/1001 --frames 9 "
                                  "--output -"),
@@ -133,6 +136,8 @@ TEST(Options, BadValuesAreNamed) {
         {"--quiet=1", "--quiet takes no value"},
         {"--input a.y4m --every 5", "--every applies to --png snapshots"},
         {"--input a.y4m --png d --every 0", "--every: \"0\" is not a frame interval"},
+        {"--pattern bars --seed 4294967296", "--seed: \"4294967296\" is not a seed"},
+        {"--pattern bars --seed -1", "--seed: \"-1\" is not a seed"},
     };
     for (const Case& c : cases) {
         Options o;

@@ -94,6 +94,32 @@ TEST(QxrunPassThrough, IsLosslessForY4mAndRawOfSeveralSizes) {
     }
 }
 
+// The spray draws random dots: --seed makes a run repeat byte for byte, another seed sprays
+// differently.
+TEST(QxrunSeed, MakesARunWithSprayStrokesRepeat) {
+    TempDir dir;
+    WriteFile(dir.File("spray.qx"),
+              "@0 SetPen #20E020 3\n"
+              "@0 SetPenSize 8\n"
+              "@0 SetPenOpacity 90\n"
+              "@0 ShowDrawing true\n"
+              "@1 PenDown 30 40\n"
+              "@2 PenMove 40 50\n"
+              "@3 PenMove 60 45\n");
+    const auto run = [&](const std::string& seed, const std::string& out) {
+        const ProcessResult r = Qxrun({"--pattern", "checker", "--size", "64x48", "--frames", "5",
+                                       "--script", dir.File("spray.qx"), "--seed", seed, "--output",
+                                       dir.File(out), "--quiet", "--module", kModule});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return ReadAll(dir.File(out));
+    };
+    const std::string first = run("7", "a.y4m"), again = run("7", "b.y4m"),
+                      other = run("8", "c.y4m");
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == again);
+    EXPECT_FALSE(first == other);
+}
+
 // Calls are made right before their frame, in script order within a frame, after the shortcut
 // options' lines; getters print what they read; rejected calls and calls whose frame never comes
 // are reported.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -227,6 +228,8 @@ RunResult RunHost(const Options& o, Console& console, const Interrupt& interrupt
     ScriptExecutor executor(std::move(calls));
 
     FilterReferences filter;
+    // The filter seeds its spray from QX_SEED when it is created.
+    if (o.seed) setenv("QX_SEED", std::to_string(*o.seed).c_str(), 1);
     CreatedFilter created = CreateOverlayFilter(o.module, &error);
     filter.filter = created.filter;
     if (filter.filter == nullptr) return fail(kExitModule, error);

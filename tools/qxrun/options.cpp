@@ -35,9 +35,9 @@ bool ParseCount(const std::string& text, int64_t* value) {
 
 // Options that take a value.
 const std::vector<std::string> kOptionNames = {
-    "--input",   "--size",   "--fps",   "--pattern", "--frames",
-    "--output",  "--png",    "--every", "--script",  "--module",
-    "--caption", "--ticker", "--image", "--format",  "--output-chroma"};
+    "--input", "--size",   "--fps",           "--pattern", "--frames",  "--output",
+    "--png",   "--every",  "--script",        "--module",  "--caption", "--ticker",
+    "--image", "--format", "--output-chroma", "--seed"};
 // Options without a value (--demo takes an optional one).
 const std::vector<std::string> kFlagNames = {"--help",      "--quiet",        "--version",
                                              "--overwrite", "--no-overwrite", "--demo"};
@@ -209,6 +209,11 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
             o.script = value;
         } else if (name == "--module") {
             o.module = value;
+        } else if (name == "--seed") {
+            int64_t n = 0;
+            if (!ParseCount(value, &n) || n > 0xFFFFFFFF)
+                return "--seed: \"" + value + "\" is not a seed in 0..4294967295";
+            o.seed = static_cast<uint32_t>(n);
         } else if (name == "--caption") {
             o.shortcuts.push_back({Shortcut::kCaption, value});
         } else if (name == "--ticker") {
@@ -337,6 +342,8 @@ std::string HelpText() {
            "  --image FILE.bmp         show a bitmap in image slot 0\n"
            "  --module PATH            load the filter from this module (default: the\n"
            "                           libqxfilter.so built with qxrun, else the registry's)\n"
+           "  --seed N                 seed the spray brush (0..4294967295), so that a run with\n"
+           "                           spray strokes repeats byte for byte (as QX_SEED=N does)\n"
            "\n"
            "Other:\n"
            "  --demo [DIR]             run the demo of every layer into DIR (./qxrun-demo)\n"

@@ -38,6 +38,7 @@ struct Options {
     int every = 25;
     std::string script;
     std::string module;
+    std::optional<uint32_t> seed;  // --seed: the spray's seed, passed to the filter as QX_SEED
     std::vector<Shortcut> shortcuts;
     bool help = false;
     bool version = false;
