@@ -1,5 +1,6 @@
 #include "filter/frame_transform_filter.h"
 
+#include <memory>
 #include <new>
 
 #include "filter/mmx_state.h"
@@ -13,19 +14,16 @@ CFrameTransformFilter::CFrameTransformFilter(LPCTSTR pName, LPUNKNOWN pUnk, HRES
     if (phr == nullptr) phr = &local;
     *phr = S_OK;
 
-    m_pInput = new (std::nothrow)
-        CFrameTransformInputPin(NAME("Frame transform input pin"), this, phr, kInputPinName);
-    if (m_pInput == nullptr) *phr = E_OUTOFMEMORY;
+    std::unique_ptr<CFrameTransformInputPin> input(new (std::nothrow) CFrameTransformInputPin(
+        NAME("Frame transform input pin"), this, phr, kInputPinName));
+    if (input == nullptr) *phr = E_OUTOFMEMORY;
     if (FAILED(*phr)) return;
-
-    m_pOutput = new (std::nothrow)
-        CFrameTransformOutputPin(NAME("Frame transform output pin"), this, phr, kOutputPinName);
-    if (m_pOutput == nullptr) *phr = E_OUTOFMEMORY;
-    if (FAILED(*phr)) {
-        delete m_pInput;
-        m_pInput = nullptr;
-        return;
-    }
+    std::unique_ptr<CFrameTransformOutputPin> output(new (std::nothrow) CFrameTransformOutputPin(
+        NAME("Frame transform output pin"), this, phr, kOutputPinName));
+    if (output == nullptr) *phr = E_OUTOFMEMORY;
+    if (FAILED(*phr)) return;  // the input pin goes with `input`
+    m_pInput = std::move(input);
+    m_pOutput = std::move(output);
     m_inputGeometry = {};
     m_connectedOutputGeometry = {};
     m_outputGeometry = {};
@@ -39,17 +37,17 @@ int CFrameTransformFilter::GetPinCount() {
 }
 
 CBasePin* CFrameTransformFilter::GetPin(int n) {
-    if (n == 0) return m_pInput;
-    if (n == 1) return m_pOutput;
+    if (n == 0) return m_pInput.get();
+    if (n == 1) return m_pOutput.get();
     return nullptr;
 }
 
 CFrameTransformInputPin* CFrameTransformFilter::InputPin() const {
-    return static_cast<CFrameTransformInputPin*>(m_pInput);
+    return static_cast<CFrameTransformInputPin*>(m_pInput.get());
 }
 
 CFrameTransformOutputPin* CFrameTransformFilter::OutputPin() const {
-    return static_cast<CFrameTransformOutputPin*>(m_pOutput);
+    return static_cast<CFrameTransformOutputPin*>(m_pOutput.get());
 }
 
 void CFrameTransformFilter::AdjustOutputGeometry(int*, int*, int*, int*) {}

@@ -1,5 +1,6 @@
 #include "filter/frame_transform_pins.h"
 
+#include <memory>
 #include <new>
 
 #include "filter/frame_transform_filter.h"
@@ -10,9 +11,7 @@ CFrameTransformInputPin::CFrameTransformInputPin(LPCTSTR pObjectName,
                                                  LPCWSTR pName)
     : CTransformInputPin(pObjectName, pFilter, phr, pName), m_pFrameFilter(pFilter) {}
 
-CFrameTransformInputPin::~CFrameTransformInputPin() {
-    if (m_pFrameAllocator != nullptr) m_pFrameAllocator->Release();
-}
+CFrameTransformInputPin::~CFrameTransformInputPin() = default;
 
 STDMETHODIMP CFrameTransformInputPin::GetAllocator(IMemAllocator** ppAllocator) {
     if (ppAllocator == nullptr) return E_POINTER;
@@ -20,17 +19,14 @@ STDMETHODIMP CFrameTransformInputPin::GetAllocator(IMemAllocator** ppAllocator) 
     CAutoLock lock(m_pLock);
     if (m_pFrameAllocator == nullptr) {
         HRESULT hr = S_OK;
-        auto* allocator = new (std::nothrow) CFrameAllocator(&hr);
+        std::unique_ptr<CFrameAllocator> allocator(new (std::nothrow) CFrameAllocator(&hr));
         if (allocator == nullptr) return E_OUTOFMEMORY;
-        if (FAILED(hr)) {
-            delete allocator;
-            return hr;
-        }
+        if (FAILED(hr)) return hr;
         allocator->NonDelegatingAddRef();  // the pin's reference
-        m_pFrameAllocator = allocator;
+        m_pFrameAllocator.Attach(allocator.release());
     }
-    m_pFrameAllocator->AddRef();
-    *ppAllocator = m_pFrameAllocator;
+    *ppAllocator = m_pFrameAllocator.Get();
+    (*ppAllocator)->AddRef();
     return S_OK;
 }
 
@@ -65,8 +61,8 @@ STDMETHODIMP CFrameTransformInputPin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {
 }
 
 HRESULT CFrameTransformInputPin::PrepareAllocatorFor(const CMediaType& type) {
-    IMemAllocator* allocator = nullptr;
-    HRESULT hr = GetAllocator(&allocator);
+    ComPtr<IMemAllocator> allocator;
+    HRESULT hr = GetAllocator(allocator.ReleaseAndGetAddressOf());
     if (FAILED(hr)) return hr;
 
     ALLOCATOR_PROPERTIES request{};
@@ -87,7 +83,6 @@ HRESULT CFrameTransformInputPin::PrepareAllocatorFor(const CMediaType& type) {
     if (SUCCEEDED(hr)) hr = m_pFrameAllocator->SetPendingType(type);
     // The old type stays on failure, so the upstream filter must go on getting buffers for it.
     if (FAILED(hr) && wasCommitted) allocator->Commit();
-    allocator->Release();
     return hr;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "filter/frame_allocator.h"
+#include "platform/com/com_ptr.h"
 #include "platform/dshow/transform_input_pin.h"
 #include "platform/dshow/transform_output_pin.h"
 
@@ -19,7 +20,6 @@ class CFrameTransformInputPin : public CTransformInputPin {
   public:
     CFrameTransformInputPin(LPCTSTR pObjectName, CFrameTransformFilter* pFilter, HRESULT* phr,
                             LPCWSTR pName);
-    // Gives up the pin's reference to its allocator.
     ~CFrameTransformInputPin() override;
 
     // Not connected: an ordinary connection. Connected (to pConnector): an in-stream type change.
@@ -40,14 +40,14 @@ class CFrameTransformInputPin : public CTransformInputPin {
     STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE* pmt) override;
 
     // The allocator made by GetAllocator, or null (no reference added).
-    CFrameAllocator* FrameAllocator() const { return m_pFrameAllocator; }
+    CFrameAllocator* FrameAllocator() const { return m_pFrameAllocator.Get(); }
 
   private:
     // Resize the allocator's buffers to the new type's image size and make the type pending.
     HRESULT PrepareAllocatorFor(const CMediaType& type);
 
     CFrameTransformFilter* const m_pFrameFilter;
-    CFrameAllocator* m_pFrameAllocator = nullptr;  // counted; the pin's reference
+    ComPtr<CFrameAllocator> m_pFrameAllocator;  // the pin's reference
 };
 
 class CFrameTransformOutputPin : public CTransformOutputPin {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/com/com_ptr.h"
+
 namespace {
 
 // Calls `visit` for each pin of `filter` in enumeration order until it returns true; the pin passed
@@ -9,19 +11,14 @@ namespace {
 template <typename Visit>
 IPin* FindPin(IBaseFilter* filter, Visit visit) {
     if (filter == nullptr) return nullptr;
-    IEnumPins* pins = nullptr;
-    if (FAILED(filter->EnumPins(&pins)) || pins == nullptr) return nullptr;
-    IPin* found = nullptr;
-    IPin* pin = nullptr;
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf())) || !pins) return nullptr;
+    ComPtr<IPin> pin;
     ULONG fetched = 0;
-    while (found == nullptr && pins->Next(1, &pin, &fetched) == S_OK && fetched == 1) {
-        if (pin == nullptr) break;
-        if (visit(pin)) found = pin;
-        pin->Release();
-        pin = nullptr;
+    while (pins->Next(1, pin.ReleaseAndGetAddressOf(), &fetched) == S_OK && fetched == 1 && pin) {
+        if (visit(pin.Get())) return pin.Get();  // the filter keeps the pin alive
     }
-    pins->Release();
-    return found;
+    return nullptr;
 }
 
 bool HasDirection(IPin* pin, PIN_DIRECTION direction) {
@@ -54,10 +51,9 @@ IBaseFilter* FindUpstreamFilter(IBaseFilter* filter, IPin* pin) {
     FindPin(filter, [&](IPin* candidate) {
         if (pin != nullptr && candidate != pin) return false;
         if (!HasDirection(candidate, PINDIR_INPUT)) return false;
-        IPin* peer = nullptr;
-        if (FAILED(candidate->ConnectedTo(&peer)) || peer == nullptr) return false;
-        upstream = GetPinFilter(peer);
-        peer->Release();
+        ComPtr<IPin> peer;
+        if (FAILED(candidate->ConnectedTo(peer.ReleaseAndGetAddressOf())) || !peer) return false;
+        upstream = GetPinFilter(peer.Get());
         return true;
     });
     return upstream;

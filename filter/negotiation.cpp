@@ -87,7 +87,7 @@ HRESULT CFrameTransformFilter::GetMediaType(int iPosition, CMediaType* pmt) {
 
     // Asked of the upstream filters before m_csFrame is taken: calls into other filters.
     const bool dvdUpstream =
-        IsFilterUpstream(static_cast<IBaseFilter*>(this), m_pInput, CLSID_DVDNavigator);
+        IsFilterUpstream(static_cast<IBaseFilter*>(this), m_pInput.get(), CLSID_DVDNavigator);
 
     // The streaming thread replaces the input type (a type attached to a sample) under
     // m_csFrame: what is needed of it is read under the same lock.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/com/com_ptr.h"
 #include "platform/com/critical_section.h"
 #include "platform/com/cunknown.h"
 #include "platform/dshow/interfaces.h"
@@ -85,8 +86,8 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
     void IncrementPinVersion() { ++m_PinVersion; }
 
     std::atomic<FILTER_STATE> m_State{State_Stopped};  // written under m_pLock
-    IReferenceClock* m_pClock = nullptr;               // counted
-    REFERENCE_TIME m_tStart = 0;                       // start time given to Run
+    ComPtr<IReferenceClock> m_pClock;
+    REFERENCE_TIME m_tStart = 0;  // start time given to Run
     CLSID m_clsid;
     CCritSec* m_pLock;
     std::wstring m_name;

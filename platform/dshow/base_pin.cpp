@@ -29,9 +29,7 @@ CBasePin::CBasePin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, H
       m_name(pName ? pName : L""),
       m_dir(dir) {}
 
-CBasePin::~CBasePin() {
-    if (m_Connected) m_Connected->Release();
-}
+CBasePin::~CBasePin() = default;
 
 STDMETHODIMP CBasePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (riid == IID_IPin) return GetInterface(static_cast<IPin*>(this), ppv);
@@ -68,10 +66,9 @@ HRESULT CBasePin::AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt) {
 
     HRESULT failure = VFW_E_NO_ACCEPTABLE_TYPES;
     for (IPin* source : {pReceivePin, static_cast<IPin*>(this)}) {
-        IEnumMediaTypes* types = nullptr;
-        if (FAILED(source->EnumMediaTypes(&types)) || !types) continue;
-        const HRESULT hr = TryMediaTypes(pReceivePin, pmt, types);
-        types->Release();
+        ComPtr<IEnumMediaTypes> types;
+        if (FAILED(source->EnumMediaTypes(types.ReleaseAndGetAddressOf())) || !types) continue;
+        const HRESULT hr = TryMediaTypes(pReceivePin, pmt, types.Get());
         if (hr == S_OK) return S_OK;
         if (!IsPlainRefusal(hr)) failure = hr;
     }
@@ -109,8 +106,7 @@ HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt) {
     }
     hr = CheckMediaType(pmt);
     if (hr == S_OK) {
-        m_Connected = pReceivePin;
-        m_Connected->AddRef();
+        m_Connected = ComPtr<IPin>(pReceivePin);
         hr = SetMediaType(pmt);
         if (SUCCEEDED(hr)) {
             hr = pReceivePin->ReceiveConnection(static_cast<IPin*>(this), pmt);
@@ -124,10 +120,7 @@ HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt) {
     } else if (SUCCEEDED(hr)) {
         hr = VFW_E_TYPE_NOT_ACCEPTED;
     }
-    if (m_Connected) {
-        m_Connected->Release();
-        m_Connected = nullptr;
-    }
+    m_Connected = nullptr;
     BreakConnect();
     return hr;
 }
@@ -149,14 +142,12 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* 
         BreakConnect();
         return SUCCEEDED(hr) || IsPlainRefusal(hr) ? VFW_E_TYPE_NOT_ACCEPTED : hr;
     }
-    m_Connected = pConnector;
-    m_Connected->AddRef();
+    m_Connected = ComPtr<IPin>(pConnector);
     hr = SetMediaType(&type);
     if (SUCCEEDED(hr)) {
         hr = CompleteConnect(pConnector);
         if (SUCCEEDED(hr)) return S_OK;
     }
-    m_Connected->Release();
     m_Connected = nullptr;
     BreakConnect();
     return hr;
@@ -172,7 +163,6 @@ HRESULT CBasePin::DisconnectInternal() {
     if (!m_Connected) return S_FALSE;
     const HRESULT hr = BreakConnect();
     if (FAILED(hr)) return hr;
-    m_Connected->Release();
     m_Connected = nullptr;
     return S_OK;
 }
@@ -180,10 +170,8 @@ HRESULT CBasePin::DisconnectInternal() {
 STDMETHODIMP CBasePin::ConnectedTo(IPin** pPin) {
     if (!pPin) return E_POINTER;
     CAutoLock lock(m_pLock);
-    *pPin = m_Connected;
-    if (!m_Connected) return VFW_E_NOT_CONNECTED;
-    m_Connected->AddRef();
-    return S_OK;
+    m_Connected.CopyTo(pPin);
+    return m_Connected ? S_OK : VFW_E_NOT_CONNECTED;
 }
 
 STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/com/com_ptr.h"
 #include "platform/com/critical_section.h"
 #include "platform/com/cunknown.h"
 #include "platform/dshow/cmedia_type.h"
@@ -106,7 +107,7 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
 
     BOOL IsConnected() const { return m_Connected != nullptr; }
     // The connected pin, no reference added; null when not connected.
-    IPin* GetConnected() const { return m_Connected; }
+    IPin* GetConnected() const { return m_Connected.Get(); }
     const CMediaType& CurrentMediaType() const { return m_mt; }
     LPCWSTR Name() const { return m_name.c_str(); }
     PIN_DIRECTION Direction() const { return m_dir; }
@@ -131,8 +132,8 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
     CCritSec* const m_pLock;
     std::wstring m_name;
     const PIN_DIRECTION m_dir;
-    IPin* m_Connected = nullptr;  // counted
-    CMediaType m_mt;              // the connection type
+    ComPtr<IPin> m_Connected;
+    CMediaType m_mt;  // the connection type
     IQualityControl* m_pQSink = nullptr;
     std::atomic<bool> m_bRunTimeError{false};
     REFERENCE_TIME m_tStart = 0;

@@ -13,18 +13,15 @@ CEnumPins* CEnumPins::Create(CBaseFilter* pFilter, const CEnumPins* pOther) {
 
 CEnumPins::CEnumPins(CBaseFilter* pFilter, const CEnumPins* pOther)
     : CUnknown(NAME("CEnumPins"), nullptr),
-      m_pFilter(pFilter),
+      m_pFilter(pFilter),  // a reference of its own
       m_version(pFilter->GetPinVersion()) {
-    m_pFilter->AddRef();
     if (pOther) {
         m_position = pOther->m_position;
         m_version = pOther->m_version;
     }
 }
 
-CEnumPins::~CEnumPins() {
-    m_pFilter->Release();
-}
+CEnumPins::~CEnumPins() = default;
 
 STDMETHODIMP CEnumPins::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (riid == IID_IEnumPins) return GetInterface(static_cast<IEnumPins*>(this), ppv);
@@ -75,7 +72,7 @@ STDMETHODIMP CEnumPins::Clone(IEnumPins** ppEnum) {
         *ppEnum = nullptr;
         return VFW_E_ENUM_OUT_OF_SYNC;
     }
-    *ppEnum = Create(m_pFilter, this);
+    *ppEnum = Create(m_pFilter.Get(), this);
     return *ppEnum ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -89,16 +86,13 @@ CEnumMediaTypes::CEnumMediaTypes(CBasePin* pPin, const CEnumMediaTypes* pOther)
     : CUnknown(NAME("CEnumMediaTypes"), nullptr),
       m_pPin(pPin),
       m_version(pPin->GetMediaTypeVersion()) {
-    m_pPin->AddRef();
     if (pOther) {
         m_position = pOther->m_position;
         m_version = pOther->m_version;
     }
 }
 
-CEnumMediaTypes::~CEnumMediaTypes() {
-    m_pPin->Release();
-}
+CEnumMediaTypes::~CEnumMediaTypes() = default;
 
 STDMETHODIMP CEnumMediaTypes::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (riid == IID_IEnumMediaTypes) return GetInterface(static_cast<IEnumMediaTypes*>(this), ppv);
@@ -150,6 +144,6 @@ STDMETHODIMP CEnumMediaTypes::Clone(IEnumMediaTypes** ppEnum) {
         *ppEnum = nullptr;
         return VFW_E_ENUM_OUT_OF_SYNC;
     }
-    *ppEnum = Create(m_pPin, this);
+    *ppEnum = Create(m_pPin.Get(), this);
     return *ppEnum ? S_OK : E_OUTOFMEMORY;
 }

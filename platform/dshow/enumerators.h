@@ -3,6 +3,7 @@
 // or types changed since it was made or last reset.
 #pragma once
 
+#include "platform/com/com_ptr.h"
 #include "platform/com/cunknown.h"
 #include "platform/dshow/interfaces.h"
 
@@ -30,7 +31,7 @@ class CEnumPins : public CUnknown, public IEnumPins {
     ~CEnumPins() override;
     bool OutOfSync() const;
 
-    CBaseFilter* m_pFilter;  // counted
+    const ComPtr<CBaseFilter> m_pFilter;
     int m_position = 0;
     LONG m_version;
 };
@@ -54,7 +55,7 @@ class CEnumMediaTypes : public CUnknown, public IEnumMediaTypes {
     ~CEnumMediaTypes() override;
     bool OutOfSync() const;
 
-    CBasePin* m_pPin;  // counted
+    const ComPtr<CBasePin> m_pPin;
     int m_position = 0;
     LONG m_version;
 };

@@ -12,15 +12,10 @@ namespace {
 // Snapshot enumerator of the graph's filters.
 class CEnumGraphFilters : public CUnknown, public IEnumFilters {
   public:
-    explicit CEnumGraphFilters(std::vector<IBaseFilter*> filters, size_t position = 0)
+    explicit CEnumGraphFilters(std::vector<ComPtr<IBaseFilter>> filters, size_t position = 0)
         : CUnknown(NAME("CEnumGraphFilters"), nullptr),
           m_filters(std::move(filters)),
-          m_position(position) {
-        for (IBaseFilter* filter : m_filters) filter->AddRef();
-    }
-    ~CEnumGraphFilters() override {
-        for (IBaseFilter* filter : m_filters) filter->Release();
-    }
+          m_position(position) {}
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IEnumFilters) return GetInterface(static_cast<IEnumFilters*>(this), ppv);
@@ -31,8 +26,7 @@ class CEnumGraphFilters : public CUnknown, public IEnumFilters {
         if (!pcFetched && cFilters != 1) return E_INVALIDARG;
         ULONG fetched = 0;
         while (fetched < cFilters && m_position < m_filters.size()) {
-            ppFilter[fetched] = m_filters[m_position++];
-            ppFilter[fetched++]->AddRef();
+            m_filters[m_position++].CopyTo(&ppFilter[fetched++]);
         }
         if (pcFetched) *pcFetched = fetched;
         return fetched == cFilters ? S_OK : S_FALSE;
@@ -56,29 +50,28 @@ class CEnumGraphFilters : public CUnknown, public IEnumFilters {
     }
 
   private:
-    std::vector<IBaseFilter*> m_filters;
+    std::vector<ComPtr<IBaseFilter>> m_filters;
     size_t m_position;
 };
 
 // Calls visit(pin) for each pin of the filter (the pin's reference is released afterwards).
 template <typename Visit>
 void ForEachPin(IBaseFilter* filter, Visit visit) {
-    IEnumPins* pins = nullptr;
-    if (FAILED(filter->EnumPins(&pins)) || !pins) return;
-    IPin* pin = nullptr;
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf())) || !pins) return;
+    ComPtr<IPin> pin;
     ULONG fetched = 0;
-    while (pins->Next(1, &pin, &fetched) == S_OK && fetched == 1) {
-        visit(pin);
-        pin->Release();
+    while (pins->Next(1, pin.ReleaseAndGetAddressOf(), &fetched) == S_OK && fetched == 1 && pin) {
+        visit(pin.Get());
     }
-    pins->Release();
 }
 
-// The filter owning a pin, with a reference the caller releases; null when unknown.
-IBaseFilter* OwnerOf(IPin* pin) {
+// The filter owning a pin; null when unknown.
+ComPtr<IBaseFilter> OwnerOf(IPin* pin) {
     PIN_INFO info{};
-    if (FAILED(pin->QueryPinInfo(&info))) return nullptr;
-    return info.pFilter;
+    ComPtr<IBaseFilter> owner;
+    if (SUCCEEDED(pin->QueryPinInfo(&info))) owner.Attach(info.pFilter);
+    return owner;
 }
 
 }  // namespace
@@ -130,8 +123,7 @@ STDMETHODIMP CFilterGraph::AddFilter(IBaseFilter* pFilter, LPCWSTR pName) {
     const bool renamed = pName && *pName && name != pName;
     const HRESULT hr = pFilter->JoinFilterGraph(this, name.c_str());
     if (FAILED(hr)) return hr;
-    pFilter->AddRef();
-    m_filters.push_back({pFilter, std::move(name)});
+    m_filters.push_back({ComPtr<IBaseFilter>(pFilter), std::move(name)});
     return renamed ? VFW_S_DUPLICATE_NAME : S_OK;
 }
 
@@ -144,14 +136,13 @@ STDMETHODIMP CFilterGraph::RemoveFilter(IBaseFilter* pFilter) {
     if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
     ForEachPin(pFilter, [&](IPin* pin) { DisconnectBoth(pin); });
     pFilter->JoinFilterGraph(nullptr, nullptr);
-    m_filters.erase(found);
-    pFilter->Release();
+    m_filters.erase(found);  // the graph's reference goes with the entry
     return S_OK;
 }
 
 STDMETHODIMP CFilterGraph::EnumFilters(IEnumFilters** ppEnum) {
     if (!ppEnum) return E_POINTER;
-    std::vector<IBaseFilter*> filters;
+    std::vector<ComPtr<IBaseFilter>> filters;
     {
         CAutoLock lock(&m_csGraph);
         for (const Entry& entry : m_filters) filters.push_back(entry.filter);
@@ -169,8 +160,7 @@ STDMETHODIMP CFilterGraph::FindFilterByName(LPCWSTR pName, IBaseFilter** ppFilte
     CAutoLock lock(&m_csGraph);
     for (const Entry& entry : m_filters) {
         if (entry.name == pName) {
-            *ppFilter = entry.filter;
-            entry.filter->AddRef();
+            entry.filter.CopyTo(ppFilter);
             return S_OK;
         }
     }
@@ -191,17 +181,17 @@ STDMETHODIMP CFilterGraph::Reconnect(IPin* ppin) {
     if (!ppin) return E_POINTER;
     CAutoLock lock(&m_csGraph);
     if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
-    IPin* peer = nullptr;
-    if (FAILED(ppin->ConnectedTo(&peer)) || !peer) return VFW_E_NOT_CONNECTED;
+    ComPtr<IPin> peer;
+    if (FAILED(ppin->ConnectedTo(peer.ReleaseAndGetAddressOf())) || !peer) {
+        return VFW_E_NOT_CONNECTED;
+    }
     PIN_DIRECTION direction;
     ppin->QueryDirection(&direction);
-    IPin* output = direction == PINDIR_OUTPUT ? ppin : peer;
-    IPin* input = direction == PINDIR_OUTPUT ? peer : ppin;
+    IPin* output = direction == PINDIR_OUTPUT ? ppin : peer.Get();
+    IPin* input = direction == PINDIR_OUTPUT ? peer.Get() : ppin;
     output->Disconnect();
     input->Disconnect();
-    const HRESULT hr = output->Connect(input, nullptr);
-    peer->Release();
-    return hr;
+    return output->Connect(input, nullptr);
 }
 
 STDMETHODIMP CFilterGraph::Disconnect(IPin* ppin) {
@@ -211,13 +201,11 @@ STDMETHODIMP CFilterGraph::Disconnect(IPin* ppin) {
 
 HRESULT CFilterGraph::DisconnectBoth(IPin* ppin) {
     if (!ppin) return E_POINTER;
-    IPin* peer = nullptr;
-    if (FAILED(ppin->ConnectedTo(&peer)) || !peer) return S_FALSE;
-    HRESULT hr = ppin->Disconnect();
+    ComPtr<IPin> peer;
+    if (FAILED(ppin->ConnectedTo(peer.ReleaseAndGetAddressOf())) || !peer) return S_FALSE;
+    const HRESULT hr = ppin->Disconnect();
     const HRESULT peerResult = peer->Disconnect();
-    peer->Release();
-    if (SUCCEEDED(hr)) hr = peerResult;
-    return hr;
+    return SUCCEEDED(hr) ? peerResult : hr;
 }
 
 STDMETHODIMP CFilterGraph::SetDefaultSyncSource() {
@@ -238,18 +226,17 @@ std::vector<IBaseFilter*> CFilterGraph::DownstreamFirst() {
     std::vector<std::pair<IBaseFilter*, std::vector<IBaseFilter*>>> feeds;
     for (const Entry& entry : m_filters) {
         std::vector<IBaseFilter*> downstream;
-        ForEachPin(entry.filter, [&](IPin* pin) {
+        ForEachPin(entry.filter.Get(), [&](IPin* pin) {
             PIN_DIRECTION direction;
-            IPin* peer = nullptr;
+            ComPtr<IPin> peer;
             if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT) return;
-            if (FAILED(pin->ConnectedTo(&peer)) || !peer) return;
-            if (IBaseFilter* owner = OwnerOf(peer)) {
-                downstream.push_back(owner);
-                owner->Release();  // only compared, never called through
+            if (FAILED(pin->ConnectedTo(peer.ReleaseAndGetAddressOf())) || !peer) return;
+            // Only compared, never called through: no reference is kept.
+            if (const ComPtr<IBaseFilter> owner = OwnerOf(peer.Get())) {
+                downstream.push_back(owner.Get());
             }
-            peer->Release();
         });
-        feeds.emplace_back(entry.filter, std::move(downstream));
+        feeds.emplace_back(entry.filter.Get(), std::move(downstream));
     }
     std::vector<IBaseFilter*> order;
     std::set<IBaseFilter*> placed;
@@ -359,11 +346,11 @@ void CFilterGraph::ReleaseAll() {
     CAutoLock lock(&m_csGraph);
     Stop();
     for (const Entry& entry : m_filters)
-        ForEachPin(entry.filter, [&](IPin* pin) { DisconnectBoth(pin); });
+        ForEachPin(entry.filter.Get(), [&](IPin* pin) { DisconnectBoth(pin); });
     std::vector<Entry> filters;
     filters.swap(m_filters);
-    for (const Entry& entry : filters) {
+    for (Entry& entry : filters) {
         entry.filter->JoinFilterGraph(nullptr, nullptr);
-        entry.filter->Release();
+        entry.filter = nullptr;  // each filter leaves before the next is told
     }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/com_ptr.h"
 #include "platform/com/critical_section.h"
 #include "platform/com/cunknown.h"
 #include "platform/dshow/interfaces.h"
@@ -83,7 +84,7 @@ class CFilterGraph : public CUnknown, public IFilterGraph, public IMediaEventSin
     ~CFilterGraph() override;
 
     struct Entry {
-        IBaseFilter* filter;  // counted
+        ComPtr<IBaseFilter> filter;
         std::wstring name;
     };
 

@@ -7,9 +7,7 @@ CBaseInputPin::CBaseInputPin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritSec
                              HRESULT* phr, LPCWSTR pName)
     : CBasePin(pObjectName, pFilter, pLock, phr, pName, PINDIR_INPUT) {}
 
-CBaseInputPin::~CBaseInputPin() {
-    if (m_pAllocator) m_pAllocator->Release();
-}
+CBaseInputPin::~CBaseInputPin() = default;
 
 STDMETHODIMP CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (riid == IID_IMemInputPin) return GetInterface(static_cast<IMemInputPin*>(this), ppv);
@@ -22,20 +20,17 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** ppAllocator) {
     CAutoLock lock(m_pLock);
     if (!m_pAllocator) {
         HRESULT hr = S_OK;
-        m_pAllocator = CMemAllocator::Create(&hr);
+        m_pAllocator.Attach(CMemAllocator::Create(&hr));  // made with one reference
         if (!m_pAllocator) return FAILED(hr) ? hr : E_OUTOFMEMORY;
     }
-    m_pAllocator->AddRef();
-    *ppAllocator = m_pAllocator;
+    m_pAllocator.CopyTo(ppAllocator);
     return S_OK;
 }
 
 STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) {
     if (!pAllocator) return E_POINTER;
     CAutoLock lock(m_pLock);
-    pAllocator->AddRef();
-    if (m_pAllocator) m_pAllocator->Release();
-    m_pAllocator = pAllocator;
+    m_pAllocator = ComPtr<IMemAllocator>(pAllocator);
     m_bReadOnly = bReadOnly;
     return S_OK;
 }
@@ -56,11 +51,11 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
     HRESULT hr = CheckStreaming();
     if (hr != S_OK) return hr;
 
-    IMediaSample2* sample2 = nullptr;
-    if (SUCCEEDED(pSample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&sample2))) &&
+    ComPtr<IMediaSample2> sample2;
+    if (SUCCEEDED(pSample->QueryInterface(
+            IID_IMediaSample2, reinterpret_cast<void**>(sample2.ReleaseAndGetAddressOf()))) &&
         sample2) {
         hr = sample2->GetProperties(sizeof(m_SampleProps), reinterpret_cast<BYTE*>(&m_SampleProps));
-        sample2->Release();
         if (FAILED(hr)) return hr;
     } else {
         // Only IMediaSample: gather the same properties one call at a time.
@@ -134,11 +129,8 @@ STDMETHODIMP CBaseInputPin::EndFlush() {
 }
 
 HRESULT CBaseInputPin::BreakConnect() {
-    if (m_pAllocator) {
-        m_pAllocator->Decommit();
-        m_pAllocator->Release();
-        m_pAllocator = nullptr;
-    }
+    if (m_pAllocator) m_pAllocator->Decommit();
+    m_pAllocator = nullptr;
     return CBasePin::BreakConnect();
 }
 

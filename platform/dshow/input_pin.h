@@ -52,13 +52,13 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
     BOOL IsFlushing() const { return m_bFlushing; }
     BOOL IsReadOnly() const { return m_bReadOnly; }
     // The allocator in use (no reference added), null before one was chosen or made.
-    IMemAllocator* Allocator() const { return m_pAllocator; }
+    IMemAllocator* Allocator() const { return m_pAllocator.Get(); }
 
   protected:
     // S_OK when samples may be received now; see Receive for the failures.
     HRESULT CheckStreaming();
 
-    IMemAllocator* m_pAllocator = nullptr;  // counted
+    ComPtr<IMemAllocator> m_pAllocator;
     std::atomic<bool> m_bFlushing{false};
     BOOL m_bReadOnly = FALSE;
     AM_SAMPLE2_PROPERTIES m_SampleProps{};

@@ -6,76 +6,59 @@ CBaseOutputPin::CBaseOutputPin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritS
                                HRESULT* phr, LPCWSTR pName)
     : CBasePin(pObjectName, pFilter, pLock, phr, pName, PINDIR_OUTPUT) {}
 
-CBaseOutputPin::~CBaseOutputPin() {
-    if (m_pAllocator) m_pAllocator->Release();
-    if (m_pInputPin) m_pInputPin->Release();
-}
+CBaseOutputPin::~CBaseOutputPin() = default;
 
 HRESULT CBaseOutputPin::CheckConnect(IPin* pPin) {
     HRESULT hr = CBasePin::CheckConnect(pPin);
     if (FAILED(hr)) return hr;
-    IMemInputPin* input = nullptr;
-    hr = pPin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input));
+    ComPtr<IMemInputPin> input;
+    hr = pPin->QueryInterface(IID_IMemInputPin,
+                              reinterpret_cast<void**>(input.ReleaseAndGetAddressOf()));
     if (FAILED(hr) || !input) return VFW_E_NO_TRANSPORT;
-    if (m_pInputPin) m_pInputPin->Release();
-    m_pInputPin = input;
+    m_pInputPin = std::move(input);
     return S_OK;
 }
 
 HRESULT CBaseOutputPin::CompleteConnect(IPin*) {
     if (!m_pInputPin) return E_UNEXPECTED;
-    return DecideAllocator(m_pInputPin, &m_pAllocator);
+    return DecideAllocator(m_pInputPin.Get(), m_pAllocator.ReleaseAndGetAddressOf());
 }
 
 HRESULT CBaseOutputPin::BreakConnect() {
-    if (m_pAllocator) {
-        m_pAllocator->Decommit();
-        m_pAllocator->Release();
-        m_pAllocator = nullptr;
-    }
-    if (m_pInputPin) {
-        m_pInputPin->Release();
-        m_pInputPin = nullptr;
-    }
+    if (m_pAllocator) m_pAllocator->Decommit();
+    m_pAllocator = nullptr;
+    m_pInputPin = nullptr;
     return CBasePin::BreakConnect();
 }
 
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc) {
     if (!pPin || !ppAlloc) return E_POINTER;
     if (*ppAlloc) {
-        (*ppAlloc)->Release();
+        (*ppAlloc)->Release();  // the caller's old allocator, as the contract says
         *ppAlloc = nullptr;
     }
     ALLOCATOR_PROPERTIES requirements{};
     pPin->GetAllocatorRequirements(&requirements);
     if (requirements.cbAlign == 0) requirements.cbAlign = 1;
 
-    // The input pin's allocator first, then one of our own.
-    HRESULT hr = pPin->GetAllocator(ppAlloc);
-    if (SUCCEEDED(hr) && *ppAlloc) {
+    // Sized and announced to the input pin; handed to the caller when both succeed.
+    const auto agree = [&](ComPtr<IMemAllocator>& allocator) {
         ALLOCATOR_PROPERTIES props = requirements;
-        hr = DecideBufferSize(*ppAlloc, &props);
-        if (SUCCEEDED(hr)) {
-            hr = pPin->NotifyAllocator(*ppAlloc, FALSE);
-            if (SUCCEEDED(hr)) return S_OK;
-        }
-    }
-    if (*ppAlloc) {
-        (*ppAlloc)->Release();
-        *ppAlloc = nullptr;
-    }
+        HRESULT hr = DecideBufferSize(allocator.Get(), &props);
+        if (SUCCEEDED(hr)) hr = pPin->NotifyAllocator(allocator.Get(), FALSE);
+        if (SUCCEEDED(hr)) *ppAlloc = allocator.Detach();
+        return hr;
+    };
 
-    const HRESULT own = InitAllocator(ppAlloc);
-    if (FAILED(own)) return own;
-    ALLOCATOR_PROPERTIES props = requirements;
-    hr = DecideBufferSize(*ppAlloc, &props);
-    if (SUCCEEDED(hr)) {
-        hr = pPin->NotifyAllocator(*ppAlloc, FALSE);
-        if (SUCCEEDED(hr)) return S_OK;
+    // The input pin's allocator first, then one of our own.
+    ComPtr<IMemAllocator> allocator;
+    if (SUCCEEDED(pPin->GetAllocator(allocator.ReleaseAndGetAddressOf())) && allocator &&
+        SUCCEEDED(agree(allocator))) {
+        return S_OK;
     }
-    (*ppAlloc)->Release();
-    *ppAlloc = nullptr;
-    return hr;
+    const HRESULT own = InitAllocator(allocator.ReleaseAndGetAddressOf());
+    if (FAILED(own)) return own;
+    return agree(allocator);
 }
 
 HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** ppAlloc) {

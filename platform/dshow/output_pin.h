@@ -57,10 +57,10 @@ class CBaseOutputPin : public CBasePin {
     STDMETHODIMP EndFlush() override;
 
     // The agreed allocator and the connected input pin (no reference added; null when none).
-    IMemAllocator* Allocator() const { return m_pAllocator; }
-    IMemInputPin* InputPin() const { return m_pInputPin; }
+    IMemAllocator* Allocator() const { return m_pAllocator.Get(); }
+    IMemInputPin* InputPin() const { return m_pInputPin.Get(); }
 
   protected:
-    IMemAllocator* m_pAllocator = nullptr;  // counted
-    IMemInputPin* m_pInputPin = nullptr;    // counted
+    ComPtr<IMemAllocator> m_pAllocator;
+    ComPtr<IMemInputPin> m_pInputPin;
 };

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/com/com_ptr.h"
 #include "platform/dshow/transform_input_pin.h"
 #include "platform/dshow/transform_output_pin.h"
 
@@ -9,8 +10,8 @@ CTransformFilter::CTransformFilter(LPCTSTR pName, LPUNKNOWN pUnk, REFCLSID clsid
     : CBaseFilter(pName, pUnk, &m_csFilter, clsid) {}
 
 CTransformFilter::~CTransformFilter() {
-    delete m_pInput;
-    delete m_pOutput;
+    m_pInput.reset();
+    m_pOutput.reset();
 }
 
 int CTransformFilter::GetPinCount() {
@@ -20,27 +21,20 @@ int CTransformFilter::GetPinCount() {
 CBasePin* CTransformFilter::GetPin(int n) {
     if (m_pInput == nullptr) {
         HRESULT hr = S_OK;
-        m_pInput = new (std::nothrow)
-            CTransformInputPin(NAME("Transform input pin"), this, &hr, L"XForm In");
-        if (m_pInput == nullptr) return nullptr;
-        if (FAILED(hr)) {
-            delete m_pInput;
-            m_pInput = nullptr;
-            return nullptr;
-        }
+        std::unique_ptr<CTransformInputPin> pin(new (std::nothrow) CTransformInputPin(
+            NAME("Transform input pin"), this, &hr, L"XForm In"));
+        if (pin == nullptr || FAILED(hr)) return nullptr;
+        m_pInput = std::move(pin);
     }
     if (m_pOutput == nullptr) {
         HRESULT hr = S_OK;
-        m_pOutput = new (std::nothrow)
-            CTransformOutputPin(NAME("Transform output pin"), this, &hr, L"XForm Out");
-        if (m_pOutput != nullptr && FAILED(hr)) {
-            delete m_pOutput;
-            m_pOutput = nullptr;
-        }
-        if (m_pOutput == nullptr) return nullptr;
+        std::unique_ptr<CTransformOutputPin> pin(new (std::nothrow) CTransformOutputPin(
+            NAME("Transform output pin"), this, &hr, L"XForm Out"));
+        if (pin == nullptr || FAILED(hr)) return nullptr;
+        m_pOutput = std::move(pin);
     }
-    if (n == 0) return m_pInput;
-    if (n == 1) return m_pOutput;
+    if (n == 0) return m_pInput.get();
+    if (n == 1) return m_pOutput.get();
     return nullptr;
 }
 
@@ -73,8 +67,8 @@ HRESULT CTransformFilter::Receive(IMediaSample* pSample) {
     const AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
     if (props->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pSample);
 
-    IMediaSample* out = nullptr;
-    HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
+    ComPtr<IMediaSample> out;
+    HRESULT hr = m_pOutput->GetDeliveryBuffer(out.ReleaseAndGetAddressOf(), nullptr, nullptr, 0);
     if (FAILED(hr)) return hr;
     if (props->dwSampleFlags & AM_SAMPLE_TIMEVALID) {
         REFERENCE_TIME start = props->tStart;
@@ -85,14 +79,9 @@ HRESULT CTransformFilter::Receive(IMediaSample* pSample) {
     out->SetDiscontinuity((props->dwSampleFlags & AM_SAMPLE_DATADISCONTINUITY) != 0);
     out->SetPreroll((props->dwSampleFlags & AM_SAMPLE_PREROLL) != 0);
 
-    hr = Transform(pSample, out);
-    if (hr == S_OK) {
-        hr = m_pOutput->Deliver(out);
-    } else if (hr == S_FALSE) {
-        hr = S_OK;  // skipped on purpose; the stream goes on
-    }
-    out->Release();
-    return hr;
+    hr = Transform(pSample, out.Get());
+    if (hr == S_OK) return m_pOutput->Deliver(out.Get());
+    return hr == S_FALSE ? S_OK : hr;  // S_FALSE: skipped on purpose; the stream goes on
 }
 
 HRESULT CTransformFilter::EndOfStream() {

@@ -10,6 +10,8 @@
 // Order: m_csFilter before m_csReceive.
 #pragma once
 
+#include <memory>
+
 #include "platform/com/critical_section.h"
 #include "platform/dshow/base_filter.h"
 #include "platform/dshow/cmedia_type.h"
@@ -21,7 +23,7 @@ class CTransformOutputPin;
 class CTransformFilter : public CBaseFilter {
   public:
     CTransformFilter(LPCTSTR pName, LPUNKNOWN pUnk, REFCLSID clsid);
-    // Deletes both pins.
+    // The pins go first (input, then output), while the filter's locks still exist.
     ~CTransformFilter() override;
 
     // May override. 2.
@@ -80,9 +82,10 @@ class CTransformFilter : public CBaseFilter {
 
     CCritSec m_csFilter;
     CCritSec m_csReceive;
-    // Owned; created by the subclass's constructor or by GetPin on first use.
-    CTransformInputPin* m_pInput = nullptr;
-    CTransformOutputPin* m_pOutput = nullptr;
+    // Owned; created by the subclass's constructor or by GetPin on first use. A pin's reference
+    // count is the filter's, so the filter, not a Release, ends it.
+    std::unique_ptr<CTransformInputPin> m_pInput;
+    std::unique_ptr<CTransformOutputPin> m_pOutput;
     // End of stream already sent downstream for an input that is not connected.
     bool m_bEOSDelivered = false;
 };

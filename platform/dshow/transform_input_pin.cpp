@@ -36,7 +36,7 @@ HRESULT CTransformInputPin::CheckMediaType(const CMediaType* pmt) {
     if (pmt == nullptr) return E_POINTER;
     HRESULT hr = m_pTransformFilter->CheckInputType(pmt);
     if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
-    CTransformOutputPin* output = m_pTransformFilter->m_pOutput;
+    CTransformOutputPin* output = m_pTransformFilter->m_pOutput.get();
     if (output != nullptr && output->IsConnected()) {
         hr = m_pTransformFilter->CheckTransform(pmt, &output->CurrentMediaType());
     }
@@ -50,7 +50,7 @@ HRESULT CTransformInputPin::SetMediaType(const CMediaType* pmt) {
 }
 
 HRESULT CTransformInputPin::CheckStreaming() {
-    CTransformOutputPin* output = m_pTransformFilter->m_pOutput;
+    CTransformOutputPin* output = m_pTransformFilter->m_pOutput.get();
     if (output == nullptr || !output->IsConnected()) return VFW_E_NOT_CONNECTED;
     return CBaseInputPin::CheckStreaming();
 }
@@ -73,7 +73,7 @@ STDMETHODIMP CTransformInputPin::EndOfStream() {
 
 STDMETHODIMP CTransformInputPin::BeginFlush() {
     CAutoLock filterLock(&m_pTransformFilter->m_csFilter);
-    CTransformOutputPin* output = m_pTransformFilter->m_pOutput;
+    CTransformOutputPin* output = m_pTransformFilter->m_pOutput.get();
     if (!IsConnected() || output == nullptr || !output->IsConnected()) return VFW_E_NOT_CONNECTED;
     const HRESULT hr = CBaseInputPin::BeginFlush();
     if (FAILED(hr)) return hr;
@@ -82,7 +82,7 @@ STDMETHODIMP CTransformInputPin::BeginFlush() {
 
 STDMETHODIMP CTransformInputPin::EndFlush() {
     CAutoLock filterLock(&m_pTransformFilter->m_csFilter);
-    CTransformOutputPin* output = m_pTransformFilter->m_pOutput;
+    CTransformOutputPin* output = m_pTransformFilter->m_pOutput.get();
     if (!IsConnected() || output == nullptr || !output->IsConnected()) return VFW_E_NOT_CONNECTED;
     const HRESULT hr = m_pTransformFilter->EndFlush();
     if (FAILED(hr)) return hr;

@@ -34,7 +34,7 @@ HRESULT CTransformOutputPin::CompleteConnect(IPin* pReceivePin) {
 
 HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* pmt) {
     if (pmt == nullptr) return E_POINTER;
-    CTransformInputPin* input = m_pTransformFilter->m_pInput;
+    CTransformInputPin* input = m_pTransformFilter->m_pInput.get();
     if (input == nullptr || !input->IsConnected()) return E_INVALIDARG;
     return m_pTransformFilter->CheckTransform(&input->CurrentMediaType(), pmt);
 }
@@ -46,7 +46,7 @@ HRESULT CTransformOutputPin::SetMediaType(const CMediaType* pmt) {
 }
 
 HRESULT CTransformOutputPin::GetMediaType(int iPosition, CMediaType* pMediaType) {
-    CTransformInputPin* input = m_pTransformFilter->m_pInput;
+    CTransformInputPin* input = m_pTransformFilter->m_pInput.get();
     if (input == nullptr || !input->IsConnected()) return VFW_S_NO_MORE_ITEMS;
     return m_pTransformFilter->GetMediaType(iPosition, pMediaType);
 }
@@ -58,17 +58,16 @@ HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_P
 STDMETHODIMP CTransformOutputPin::Notify(IBaseFilter* pSender, Quality q) {
     const HRESULT hr = m_pTransformFilter->AlterQuality(q);
     if (hr != S_FALSE) return hr;
-    CTransformInputPin* input = m_pTransformFilter->m_pInput;
+    CTransformInputPin* input = m_pTransformFilter->m_pInput.get();
     if (input == nullptr) return VFW_E_NOT_FOUND;
     if (input->m_pQSink != nullptr) return input->m_pQSink->Notify(pSender, q);
     IPin* upstream = input->GetConnected();
     if (upstream == nullptr) return VFW_E_NOT_FOUND;
-    IQualityControl* control = nullptr;
-    if (FAILED(upstream->QueryInterface(IID_IQualityControl, reinterpret_cast<void**>(&control))) ||
-        control == nullptr) {
+    ComPtr<IQualityControl> control;
+    if (FAILED(upstream->QueryInterface(
+            IID_IQualityControl, reinterpret_cast<void**>(control.ReleaseAndGetAddressOf()))) ||
+        !control) {
         return VFW_E_NOT_FOUND;
     }
-    const HRESULT result = control->Notify(pSender, q);
-    control->Release();
-    return result;
+    return control->Notify(pSender, q);
 }

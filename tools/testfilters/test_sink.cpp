@@ -101,17 +101,17 @@ STDMETHODIMP CTestSinkPin::GetAllocator(IMemAllocator** ppAllocator) {
         if (!allocator) return E_OUTOFMEMORY;
         allocator->NonDelegatingAddRef();
         allocator->SetLimits(m_pSink->m_maxBuffers, m_pSink->m_maxBufferSize);
-        m_pSink->m_pAllocator = allocator;
+        m_pSink->m_pAllocator.Attach(allocator);
     }
-    m_pSink->m_pAllocator->AddRef();
-    *ppAllocator = m_pSink->m_pAllocator;
+    *ppAllocator = m_pSink->m_pAllocator.Get();
+    (*ppAllocator)->AddRef();
     return S_OK;
 }
 
 STDMETHODIMP CTestSinkPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) {
     if (!pAllocator) return E_POINTER;
     if (m_pSink->m_insistOnOwnAllocator &&
-        pAllocator != static_cast<IMemAllocator*>(m_pSink->m_pAllocator))
+        pAllocator != static_cast<IMemAllocator*>(m_pSink->m_pAllocator.Get()))
         return E_FAIL;
     return CBaseInputPin::NotifyAllocator(pAllocator, bReadOnly);
 }
@@ -186,13 +186,12 @@ CTestSink* CTestSink::Create(REFCLSID clsid) {
 
 CTestSink::CTestSink(REFCLSID clsid, HRESULT* phr)
     : CBaseFilter(NAME("CTestSink"), nullptr, &m_csFilter, clsid, phr) {
-    m_pPin = new (std::nothrow) CTestSinkPin(this, &m_csFilter, phr);
+    m_pPin.reset(new (std::nothrow) CTestSinkPin(this, &m_csFilter, phr));
     if (!m_pPin && phr) *phr = E_OUTOFMEMORY;
 }
 
 CTestSink::~CTestSink() {
-    delete m_pPin;
-    if (m_pAllocator) m_pAllocator->Release();
+    m_pPin.reset();  // before the allocator and the filter lock it uses
 }
 
 void CTestSink::SetAcceptType(std::function<bool(const CMediaType&)> accept) {
@@ -212,7 +211,7 @@ void CTestSink::SetAllocatorLimits(LONG maxBuffers, LONG maxBufferSize) {
 
 void CTestSink::AttachTypeToNextBuffer(const CMediaType& type) {
     IMemAllocator* notified = m_pPin->Allocator();
-    if (m_pAllocator && notified == static_cast<IMemAllocator*>(m_pAllocator))
+    if (m_pAllocator && notified == static_cast<IMemAllocator*>(m_pAllocator.Get()))
         m_pAllocator->AttachTypeToNextBuffer(type);
 }
 

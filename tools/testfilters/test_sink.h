@@ -7,10 +7,12 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "platform/com/com_ptr.h"
 #include "platform/dshow/allocator.h"
 #include "platform/dshow/base_filter.h"
 #include "platform/dshow/input_pin.h"
@@ -110,12 +112,12 @@ class CTestSink : public CBaseFilter {
     std::vector<CMediaType> Reconnections();
     void ClearRecord();
 
-    CTestSinkPin* InputPin() { return m_pPin; }
+    CTestSinkPin* InputPin() { return m_pPin.get(); }
     // The sink's own allocator (no reference added); null until the pin was asked for one.
-    CTestSinkAllocator* OwnAllocator() { return m_pAllocator; }
+    CTestSinkAllocator* OwnAllocator() { return m_pAllocator.Get(); }
 
     int GetPinCount() override { return 1; }
-    CBasePin* GetPin(int n) override { return n == 0 ? m_pPin : nullptr; }
+    CBasePin* GetPin(int n) override { return n == 0 ? m_pPin.get() : nullptr; }
 
   private:
     friend class CTestSinkPin;
@@ -123,8 +125,8 @@ class CTestSink : public CBaseFilter {
     ~CTestSink() override;
 
     CCritSec m_csFilter;
-    CTestSinkPin* m_pPin = nullptr;
-    CTestSinkAllocator* m_pAllocator = nullptr;  // counted
+    std::unique_ptr<CTestSinkPin> m_pPin;
+    ComPtr<CTestSinkAllocator> m_pAllocator;
     std::function<bool(const CMediaType&)> m_accept;
     std::vector<CMediaType> m_proposed;
     LONG m_maxBuffers = 0;

@@ -81,8 +81,8 @@ void CTestSourcePin::Stream() {
             SetMediaType(frame.newType.get());
         }
 
-        IMediaSample* sample = nullptr;
-        HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+        ComPtr<IMediaSample> sample;
+        HRESULT hr = GetDeliveryBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0);
         if (FAILED(hr)) return fail(hr);
         BYTE* buffer = nullptr;
         sample->GetPointer(&buffer);
@@ -101,8 +101,8 @@ void CTestSourcePin::Stream() {
             m_pSource->AdoptType(*frame.newType);
             SetMediaType(frame.newType.get());
         }
-        hr = Deliver(sample);
-        sample->Release();
+        hr = Deliver(sample.Get());
+        sample = nullptr;
         if (hr != S_OK) {
             if (FAILED(hr)) fail(hr);
             return;
@@ -126,12 +126,12 @@ CTestSource* CTestSource::Create(const CMediaType& type, REFCLSID clsid) {
 
 CTestSource::CTestSource(REFCLSID clsid, HRESULT* phr)
     : CBaseFilter(NAME("CTestSource"), nullptr, &m_csFilter, clsid, phr) {
-    m_pPin = new (std::nothrow) CTestSourcePin(this, &m_csFilter, phr);
+    m_pPin.reset(new (std::nothrow) CTestSourcePin(this, &m_csFilter, phr));
     if (!m_pPin && phr) *phr = E_OUTOFMEMORY;
 }
 
 CTestSource::~CTestSource() {
-    delete m_pPin;
+    m_pPin.reset();  // before the filter lock it uses
 }
 
 void CTestSource::SetMediaType(const CMediaType& type) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/com/com_ptr.h"
 #include "platform/dshow/base_filter.h"
 #include "platform/dshow/output_pin.h"
 
@@ -82,14 +83,14 @@ class CTestSource : public CBaseFilter {
     void SetEndOfStream(bool send) { m_sendEndOfStream = send; }
 
     // The output pin (no reference added).
-    CTestSourcePin* OutputPin() { return m_pPin; }
+    CTestSourcePin* OutputPin() { return m_pPin.get(); }
     // Frames delivered with S_OK since the filter was created.
     int FramesDelivered() const { return m_delivered; }
     // The first failure of the streaming thread's last run, S_OK when none.
     HRESULT StreamResult() const { return m_streamResult; }
 
     int GetPinCount() override { return 1; }
-    CBasePin* GetPin(int n) override { return n == 0 ? m_pPin : nullptr; }
+    CBasePin* GetPin(int n) override { return n == 0 ? m_pPin.get() : nullptr; }
 
   private:
     friend class CTestSourcePin;
@@ -102,7 +103,7 @@ class CTestSource : public CBaseFilter {
     CMediaType Type();
 
     CCritSec m_csFilter;
-    CTestSourcePin* m_pPin = nullptr;
+    std::unique_ptr<CTestSourcePin> m_pPin;
     std::mutex m_typeLock;
     CMediaType m_type;  // guarded by m_typeLock
     FrameGenerator m_generator;
