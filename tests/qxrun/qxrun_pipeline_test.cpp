@@ -21,9 +21,9 @@ namespace {
 const std::string kQxrun = QXRUN_PATH;
 const std::string kModule = QXFILTER_PATH;
 
-// AddressSanitizer reserves terabytes of address space up front, so the limit applies to the
+// The sanitizers reserve terabytes of address space up front, so the limit applies to the
 // release build only.
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr const char* kAddressLimit = "";
 #else
 constexpr const char* kAddressLimit = "ulimit -v 1000000; ";
@@ -189,6 +189,11 @@ TEST(QxrunConventions, OverwriteOnlyWithYesAndVersionAndFailedStdout) {
     ProcessResult r = Shell(run + "-y");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadAll(out).rfind("YUV4MPEG2 W8 H2", 0), 0u);
+
+    // Video is never written to a terminal (script(1) gives qxrun one as standard output).
+    r = Shell("script -qec \"Q --pattern bars --frames 1 -o -\" /dev/null");
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("standard output is a terminal"), std::string::npos) << r.out;
 
     r = Shell("Q --version");
     EXPECT_EQ(r.exitCode, 0);
