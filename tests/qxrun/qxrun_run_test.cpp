@@ -408,8 +408,16 @@ TEST(QxrunDemo, WritesItsFilesIntoTheCurrentFolder) {
     EXPECT_FALSE(std::filesystem::exists(demo / "frame-000100.png"));
     for (const char* file : {"demo.qx", "logo.bmp", "badge.bmp"})
         EXPECT_TRUE(std::filesystem::exists(demo / file)) << file;
-    // The demo's getters report what is shown at the end.
-    EXPECT_NE(r.out.find(": frame 99: IsTextShown -> "), std::string::npos) << r.out;
+    // Every call of the demo's script succeeds, and its getters report all five layers shown.
+    EXPECT_NE(r.out.find(" made, 0 returned non-zero"), std::string::npos) << r.out;
+    for (const char* shown : {"IsTextShown -> true", "IsImageShown -> true",
+                              "IsDrawingShown -> true", "GetImageOpacity -> 128"}) {
+        EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
+    }
+    // Its spray has a fixed seed: a second run into another folder gives the same clip.
+    r = RunProcess({kQxrun, "--demo", "again", "-q"}, InFolder(dir.Path().string()));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(ReadAll((dir.Path() / "again" / "demo.y4m").string()) == clip);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace qxrun {
 namespace {
 
 constexpr int kWidth = 640, kHeight = 360, kFrames = 100, kEvery = 25;
+constexpr uint32_t kSeed = 2026;
 
 void PutLe(std::vector<uint8_t>* out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out->push_back(uint8_t(value >> (8 * i)));
@@ -82,15 +83,18 @@ std::string DemoScript(const std::string& dir) {
 @25 SetPen cyan 2
 @25 PenDown 36 62
 @27 PenMove 52 50
-# Kind 3, the spray: three dabs (every move is a new dab), half opaque, so they build up.
+# Kind 3, the spray: dabs of single dots (every move is a new dab), which build up where they
+# overlap.
 @30 SetPen orange 3
-@30 SetPenSize 10
-@30 SetPenOpacity 160
+@30 SetPenSize 14
 @30 PenDown 60 52
-@32 PenMove 64 58
-@34 PenMove 68 52
+@31 PenMove 63 56
+@32 PenMove 66 51
+@33 PenMove 69 56
+@34 PenMove 72 51
+@35 PenMove 64 53
+@36 PenMove 70 54
 # Kind 4, the square pen that also marks the eraser's place: a white underline.
-@38 SetPenOpacity 255
 @38 SetPen white 4
 @38 SetPenSize 2
 @38 PenDown 6 68
@@ -190,6 +194,7 @@ int RunDemo(Console& console, const std::string& modulePath, const std::string& 
     o.script = script;
     o.module = modulePath;
     o.overwrite = Overwrite::kYes;  // the demo's own folder, written again on every run
+    o.seed = kSeed;                 // the same spray dots on every run
     console.Report("qxrun demo: " + std::to_string(kFrames) + " frames of the \"" + o.pattern +
                    "\" pattern at " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
                    ", script " + script);
@@ -209,7 +214,8 @@ int RunDemo(Console& console, const std::string& modulePath, const std::string& 
                    " returned non-zero (a layer whose render call returns non-zero is not drawn).");
     console.Report("Run it again with your own changes:");
     console.Report("  " + SelfPath() + " --pattern bars --size 640x360 --frames 100 --script " +
-                   script + " --output " + o.output + " -y --png " + dir + " --every 25");
+                   script + " --seed " + std::to_string(kSeed) + " --output " + o.output +
+                   " -y --png " + dir + " --every 25");
     return kExitOk;
 }
 
