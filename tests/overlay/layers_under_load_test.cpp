@@ -200,7 +200,7 @@ void CallMethod(IOverlayControl* c, int m, std::mt19937& rng, const std::string&
 }
 
 TEST_F(OverlayGraph, EightHostThreadsCallEveryMethodWhileLayersComposite) {
-    constexpr int kFrames = 1500;
+    constexpr int kFrames = 4000;
     constexpr LONG kW = 96, kH = 64;
     const auto frames = RandomFrames(kFrames, kW, kH);
     m_source->SetFrames(frames);

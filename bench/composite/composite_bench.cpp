@@ -1,0 +1,347 @@
+// Frames per second of COverlayFilter with its layers shown, against its pass-through (no layer
+// shown) measured in the same run, at 720x576 and 1920x1080.
+//
+// The scene: a two-line caption (DejaVu Sans 28 px, white, black outline, navy box) at the left
+// middle; a one-line ticker (24 px, yellow, outline, transparent) moving along the bottom; a
+// 400x300 logo at scale 50 and opacity 128 at the top left (slot 0); a 200x150 logo at opacity 179
+// at the top right (slot 1); and a sparse drawing (a sine stroke, a bar and a ring, a few percent
+// of the pixels) or a drawing covering the whole frame. Text and logos are rendered by the filter
+// through IOverlayControl from real fonts and BMP files. The drawing is blended onto the
+// filter's WorkFrame by its compositor after each frame, with the coverage bounds a canvas keeps
+// (the drawing methods cannot show a canvas in this build yet).
+//
+// Cases: pass-through, each layer alone, all layers, all layers with the full drawing. The table
+// at the end divides each case's time per frame by the pass-through's. Goals: all layers <= 1.25,
+// all layers with the full drawing <= 2.5.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernels/brush.h"
+#include "overlay/compositors/compositors.h"
+#include "platform/dshow/allocator.h"
+#include "platform/dshow/filter_graph.h"
+#include "platform/dshow/transform_input_pin.h"
+#include "tests/overlay/overlay_probe.h"
+#include "tools/testfilters/test_sink.h"
+#include "tools/testfilters/test_source.h"
+#include "tools/testfilters/video_types.h"
+
+namespace {
+
+struct BenchSize {
+    const char* name;
+    LONG width, height;
+};
+constexpr BenchSize kSizes[] = {{"720x576", 720, 576}, {"1920x1080", 1920, 1080}};
+
+enum Layer : unsigned {
+    kCaption = 1,
+    kTicker = 2,
+    kLogo0 = 4,
+    kLogo1 = 8,
+    kSparseDrawing = 16,
+    kFullDrawing = 32,
+};
+struct BenchCase {
+    const char* name;
+    unsigned layers;
+};
+constexpr BenchCase kCases[] = {
+    {"PassThrough", 0},
+    {"Caption", kCaption},
+    {"Ticker", kTicker},
+    {"Logo0", kLogo0},
+    {"Logo1", kLogo1},
+    {"SparseDrawing", kSparseDrawing},
+    {"AllLayers", kCaption | kTicker | kLogo0 | kLogo1 | kSparseDrawing},
+    {"AllLayersFullDrawing", kCaption | kTicker | kLogo0 | kLogo1 | kFullDrawing},
+};
+
+// A 24-bit logo: a gradient disc on a magenta (transparent) field.
+std::string WriteLogo(LONG width, LONG height) {
+    const LONG rowBytes = (3 * width + 3) / 4 * 4;
+    std::vector<BYTE> file(size_t(54) + size_t(rowBytes) * height, 0);
+    const auto put32 = [&file](size_t at, DWORD v) { std::memcpy(&file[at], &v, 4); };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, DWORD(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, DWORD(width));
+    put32(22, DWORD(height));
+    file[26] = 1;
+    file[28] = 24;
+    for (LONG y = 0; y < height; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+            BYTE* p = &file[54 + size_t(y) * rowBytes + size_t(x) * 3];
+            const double dx = (x - width / 2.0) / (width / 2.0),
+                         dy = (y - height / 2.0) / (height / 2.0);
+            if (dx * dx + dy * dy > 1.0) {
+                p[0] = 0xFF, p[1] = 0x00, p[2] = 0xFF;
+            } else {
+                p[0] = BYTE(x * 255 / width), p[1] = BYTE(y * 255 / height), p[2] = 0x80;
+            }
+        }
+    }
+    const std::string path = "/tmp/qx_composite_bench_" + std::to_string(width) + ".bmp";
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+// A drawing canvas of the frame's size with the column bounds of each row, as a canvas keeps them.
+struct Drawing {
+    std::vector<BYTE> pixels;
+    std::vector<ColumnRange> rows;
+    LONG width = 0, height = 0;
+
+    Drawing(LONG w, LONG h, bool full) : pixels(size_t(4) * w * h, 0), width(w), height(h) {
+        if (full) {
+            for (size_t i = 0; i < pixels.size(); i += 4) {
+                pixels[i] = BYTE(i), pixels[i + 1] = 0x40, pixels[i + 2] = 0xC0,
+                pixels[i + 3] = 160;
+            }
+        } else {
+            Brush pen{0, 0x000000FF, 255, 3, w, h};
+            for (LONG x = 0; x < w; ++x) {  // a sine stroke across the frame
+                const LONG y = LONG(h / 2 + h / 5 * std::sin(x * 4 * M_PI / w));
+                StampBrushAt(pixels.data(), x, y, 4 * w, pen);
+            }
+            pen = Brush{1, 0x0000FFFF, 160, 10, w, h};
+            for (LONG x = w / 10; x < w / 3; x += 4) {  // a bar
+                StampBrushAt(pixels.data(), x, h * 3 / 4, 4 * w, pen);
+            }
+            pen = Brush{0, 0x00FF0000, 255, 2, w, h};
+            for (int a = 0; a < 720; ++a) {  // a ring
+                const double t = a * M_PI / 360;
+                StampBrushAt(pixels.data(), LONG(w * 3 / 4 + h / 8 * std::cos(t)),
+                             LONG(h / 4 + h / 8 * std::sin(t)), 4 * w, pen);
+            }
+        }
+        rows.resize(size_t(h));
+        for (LONG y = 0; y < h; ++y) {
+            ColumnRange& r = rows[size_t(y)];
+            r = ColumnRange{w, 0};
+            for (LONG x = 0; x < w; ++x) {
+                if (pixels[(size_t(y) * w + x) * 4 + 3] == 0) continue;
+                r.first = std::min(r.first, x);
+                r.end = x + 1;
+            }
+        }
+    }
+    double Coverage() const {
+        size_t n = 0;
+        for (size_t i = 3; i < pixels.size(); i += 4) n += pixels[i] != 0;
+        return double(n) / double(size_t(width) * height);
+    }
+};
+
+// source -> overlay -> counting sink, running; frames handed to the overlay's input pin.
+class Rig {
+  public:
+    Rig(LONG width, LONG height, unsigned layers) : m_width(width), m_height(height) {
+        const LONG bytes = width * height * 2;
+        m_graph = CFilterGraph::Create();
+        const CMediaType type = MakeYuy2Type(width, height);
+        m_source = CTestSource::Create(type);
+        m_source->SetFrames({});
+        m_source->SetEndOfStream(false);
+        m_filter = OverlayFilterProbe::Create();
+        m_sink = CTestSink::Create();
+        m_sink->SetSampleCallback([this](IMediaSample*, const AM_SAMPLE2_PROPERTIES&) {
+            ++m_delivered;
+            return S_OK;
+        });
+        m_graph->AddFilter(m_source, L"source");
+        m_graph->AddFilter(m_filter->Filter(), L"overlay");
+        m_graph->AddFilter(m_sink, L"sink");
+        m_ok =
+            m_graph->ConnectDirect(m_source->OutputPin(), m_filter->GetPin(0), nullptr) == S_OK &&
+            m_graph->ConnectDirect(m_filter->GetPin(1), m_sink->InputPin(), nullptr) == S_OK;
+        HRESULT hr = S_OK;
+        m_allocator = new CMemAllocator(NAME("bench input"), nullptr, &hr);
+        m_allocator->AddRef();
+        ALLOCATOR_PROPERTIES want{1, bytes, 16, 0}, got{};
+        m_ok = m_ok && m_allocator->SetProperties(&want, &got) == S_OK &&
+               m_allocator->Commit() == S_OK &&
+               m_allocator->GetBuffer(&m_sample, nullptr, nullptr, 0) == S_OK;
+        if (m_ok) {
+            BYTE* data = nullptr;
+            m_sample->GetPointer(&data);
+            std::minstd_rand random(7);
+            for (LONG i = 0; i < bytes; ++i) data[i] = BYTE(random());
+        }
+        m_ok = m_ok && m_graph->Run() == S_OK && ShowLayers(layers);
+        if (layers & (kSparseDrawing | kFullDrawing)) {
+            m_drawing = std::make_unique<Drawing>(width, height, (layers & kFullDrawing) != 0);
+        }
+    }
+    ~Rig() {
+        m_graph->Stop();
+        if (m_sample) m_sample->Release();
+        m_allocator->Decommit();
+        m_allocator->Release();
+        m_source->Release();
+        m_filter->Release();
+        m_sink->Release();
+        m_graph->Release();
+    }
+
+    bool Ok() const { return m_ok; }
+    long Delivered() const { return m_delivered; }
+    const Drawing* DrawingLayer() const { return m_drawing.get(); }
+
+    bool Frame() {
+        if (static_cast<CTransformInputPin*>(m_filter->GetPin(0))->Receive(m_sample) != S_OK) {
+            return false;
+        }
+        if (m_drawing) {
+            LayerPixels canvas;
+            canvas.pixels = m_drawing->pixels.data();
+            canvas.width = m_width;
+            canvas.height = m_height;
+            canvas.coverage = [this](LONG row) { return m_drawing->rows[size_t(row)]; };
+            CompositeDrawing(FrameTarget{m_filter->WorkFrame(), m_width, m_height}, canvas, nullptr,
+                             0, 0);
+        }
+        return true;
+    }
+
+  private:
+    bool ShowLayers(unsigned layers) {
+        IOverlayControl* c = m_filter->Control();
+        bool ok = true;
+        LOGFONTA font{};
+        std::strcpy(font.lfFaceName, "DejaVu Sans");
+        font.lfQuality = 4;  // antialiased
+        if (layers & kCaption) {
+            font.lfHeight = -28;
+            ok = ok && c->SetText(2, "TORVEN QX overlay\nLive from the studio") == S_OK &&
+                 c->SetTextFont(2, &font) == S_OK && c->SetTextForeColor(2, 0x00FFFFFF) == S_OK &&
+                 c->SetTextOutlineColor(2, 0x00000000) == S_OK &&
+                 c->SetTextBackColor(2, 0x00800000) == S_OK &&
+                 c->SetCaptionPosition(0, 50) == S_OK && c->RenderText(2, true) == S_OK;
+        }
+        if (layers & kTicker) {
+            font.lfHeight = -24;
+            ok = ok &&
+                 c->SetText(0,
+                            "Markets close higher +++ Weather: sunny, 24 degrees +++ "
+                            "Next: the evening news at eight +++") == S_OK &&
+                 c->SetTextFont(0, &font) == S_OK && c->SetTextForeColor(0, 0x0000FFFF) == S_OK &&
+                 c->SetTextOutlineColor(0, 0x00000000) == S_OK &&
+                 c->SetTextBackColor(0, 0xFF000000) == S_OK && c->SetTextAlign(0, 1) == S_OK &&
+                 c->SetTickerSpeed(0, 25) == S_OK && c->SetTickerRepeat(0, 0) == S_OK &&
+                 c->RenderText(0, true) == S_OK;
+        }
+        if (layers & kLogo0) {
+            ok = ok && c->LoadImageFile(0, WriteLogo(400, 300).c_str()) == S_OK &&
+                 c->SetImageScale(0, 50) == S_OK && c->SetImageOpacity(0, 128) == S_OK &&
+                 c->SetImagePosition(0, 0, 0) == S_OK && c->RenderImage(0, true) == S_OK;
+        }
+        if (layers & kLogo1) {
+            ok = ok && c->LoadImageFile(1, WriteLogo(200, 150).c_str()) == S_OK &&
+                 c->SetImageOpacity(1, 179) == S_OK && c->SetImagePosition(1, 100, 0) == S_OK &&
+                 c->RenderImage(1, true) == S_OK;
+        }
+        return ok;
+    }
+
+    LONG m_width, m_height;
+    bool m_ok = false;
+    CFilterGraph* m_graph = nullptr;
+    CTestSource* m_source = nullptr;
+    OverlayFilterProbe* m_filter = nullptr;
+    CTestSink* m_sink = nullptr;
+    CMemAllocator* m_allocator = nullptr;
+    IMediaSample* m_sample = nullptr;
+    std::unique_ptr<Drawing> m_drawing;
+    long m_delivered = 0;
+};
+
+void Frames(benchmark::State& state, BenchSize size, BenchCase c) {
+    Rig rig(size.width, size.height, c.layers);
+    if (!rig.Ok()) {
+        state.SkipWithError("the scene could not be set up");
+        return;
+    }
+    for (auto _ : state) {
+        if (!rig.Frame()) {
+            state.SkipWithError("frame refused");
+            break;
+        }
+    }
+    if (rig.Delivered() != static_cast<long>(state.iterations())) {
+        state.SkipWithError("not every frame was delivered");
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    if (const Drawing* d = rig.DrawingLayer()) state.counters["drawn"] = d->Coverage();
+}
+
+// The ordinary table, then each case's time per frame over the pass-through's.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_seconds[name] = run.GetAdjustedRealTime();
+                m_fromMedian[name] = true;
+            } else if (run.run_type == Run::RT_Iteration && !m_fromMedian[name]) {
+                m_seconds[name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf(
+            "\ntime per frame / pass-through (goals: AllLayers <= 1.25, "
+            "AllLayersFullDrawing <= 2.5)\n");
+        for (const BenchSize& size : kSizes) {
+            const auto base = m_seconds.find(std::string("PassThrough/") + size.name);
+            if (base == m_seconds.end()) continue;
+            for (const BenchCase& c : kCases) {
+                const auto it = m_seconds.find(std::string(c.name) + "/" + size.name);
+                if (it == m_seconds.end()) continue;
+                std::printf("  %-32s %5.2f  (%.0f frames/s)\n",
+                            (std::string(c.name) + "/" + size.name).c_str(),
+                            it->second / base->second, 1e6 / it->second);
+            }
+        }
+    }
+
+  private:
+    std::map<std::string, double> m_seconds;  // time per frame, by benchmark
+    std::map<std::string, bool> m_fromMedian;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const BenchSize& size : kSizes) {
+        for (const BenchCase& c : kCases) {
+            benchmark::RegisterBenchmark((std::string(c.name) + "/" + size.name).c_str(),
+                                         [size, c](benchmark::State& s) { Frames(s, size, c); })
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
