@@ -1,13 +1,15 @@
 // The shape every tier's fused compositing rows share: the row cut into chunks of whole pairs; per
-// chunk, a look at which pairs the layer writes (none: the chunk is skipped), the picture converted
-// to BGRA with the next pair as the chroma neighbour, the layer keyed or blended on, the result
-// converted back and stored only into the written pairs. A tier supplies the pieces as static
+// chunk, a look at which pairs the layer writes (none: the chunk is skipped), then, from the first
+// written pair to the last, the picture converted to BGRA with the next pair as the chroma
+// neighbour, the layer keyed or blended on, the result converted back and stored only into the
+// written pairs. A tier supplies the pieces as static
 // members of an Ops type local to its translation unit, so code built for one instruction set never
 // leaks into another.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/win32/types.h"
@@ -18,73 +20,104 @@ namespace composite_loop {
 // frame and layer rows.
 constexpr size_t kChunkPixels = 128;
 
-// Which pairs of a chunk the layer writes.
+// Which pairs of a chunk the layer writes: the first and the last, and how many.
 struct PairCoverage {
-    bool any = false;
-    bool all = true;
+    size_t first = SIZE_MAX;
+    size_t last = 0;
+    size_t count = 0;
+
+    bool Any() const { return count != 0; }
+    // Every pair from the first written to the last written is written.
+    bool Solid() const { return count == last - first + 1; }
+    // Bit i of `written` set: pair base + i is written. Calls come in increasing base order.
+    void Add(size_t base, unsigned written) {
+        if (written == 0) return;
+        first = std::min(first, base + unsigned(__builtin_ctz(written)));
+        last = base + unsigned(31 - __builtin_clz(written));
+        count += unsigned(__builtin_popcount(written));
+    }
+    // The coverage of the pairs from base on.
+    void Add(size_t base, const PairCoverage& rest) {
+        if (!rest.Any()) return;
+        first = std::min(first, base + rest.first);
+        last = base + rest.last;
+        count += rest.count;
+    }
 };
 
-// Calls chunk(p, n, convert) for [first, end) in chunks of n pixels from p (both even); convert is
-// the number of pixels from p to convert to BGRA: n plus the pair after the chunk where the row
-// goes on, whose chroma the chunk's last pixel averages with its own.
+// Calls chunk(p, n) for [first, end) in chunks of n pixels from p (both even).
 template <typename Chunk>
 inline void ForEachChunk(size_t rowPixels, size_t first, size_t end, Chunk chunk) {
     rowPixels &= ~size_t{1};
     end = std::min((end + 1) & ~size_t{1}, rowPixels);
     first &= ~size_t{1};
-    for (size_t p = first; p < end; p += kChunkPixels) {
-        const size_t n = std::min(kChunkPixels, end - p);
-        chunk(p, n, std::min(p + n + 2, rowPixels) - p);
-    }
+    for (size_t p = first; p < end; p += kChunkPixels) chunk(p, std::min(kChunkPixels, end - p));
+}
+
+// Runs step(q, m, convert) on the written part of each chunk: pixels [q, q + m) from its first
+// written pair to its last, convert the pixels to take to BGRA from q (m plus the next pair where
+// the row goes on, whose chroma the last pixel averages with its own). Unwritten pairs at either
+// end of a chunk are neither converted nor stored.
+template <typename Coverage, typename Step>
+inline void ForEachWrittenRun(size_t rowPixels, size_t first, size_t end, Coverage coverage,
+                              Step step) {
+    ForEachChunk(rowPixels, first, end, [&](size_t p, size_t n) {
+        const PairCoverage c = coverage(p, n / 2);
+        if (!c.Any()) return;
+        const size_t q = p + 2 * c.first, m = 2 * (c.last - c.first + 1);
+        step(q, m, std::min(q + m + 2, rowPixels & ~size_t{1}) - q, c.Solid());
+    });
 }
 
 template <typename Ops>
 void KeyedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end, DWORD key,
               LONG opacity) {
-    ForEachChunk(rowPixels, first, end, [&](size_t p, size_t n, size_t convert) {
-        const BYTE* l = layer + 4 * p;
-        BYTE* f = frame + 2 * p;
-        const PairCoverage coverage = Ops::KeyedCoverage(l, n / 2, key);
-        if (!coverage.any) return;
-        alignas(64) BYTE picture[4 * (kChunkPixels + 2)];
-        alignas(64) BYTE yuy2[2 * kChunkPixels];
-        Ops::ToBgra(f, picture, convert);
-        if (opacity == 0) {
-            Ops::Key(l, picture, n, key);
-        } else {
-            // The keyed layer over a copy of the picture, blended onto the picture.
-            alignas(64) BYTE keyed[4 * kChunkPixels];
-            std::memcpy(keyed, picture, 4 * n);
-            Ops::Key(l, keyed, n, key);
-            Ops::BlendConstant(keyed, picture, n, opacity);
-        }
-        Ops::ToYuy2(picture, yuy2, n);
-        if (coverage.all) {
-            std::memcpy(f, yuy2, 2 * n);
-        } else {
-            Ops::MergeKeyed(f, yuy2, l, n / 2, key);
-        }
-    });
+    ForEachWrittenRun(
+        rowPixels, first, end,
+        [&](size_t p, size_t pairs) { return Ops::KeyedCoverage(layer + 4 * p, pairs, key); },
+        [&](size_t q, size_t m, size_t convert, bool solid) {
+            const BYTE* l = layer + 4 * q;
+            BYTE* f = frame + 2 * q;
+            alignas(64) BYTE picture[4 * (kChunkPixels + 2)];
+            alignas(64) BYTE yuy2[2 * kChunkPixels];
+            Ops::ToBgra(f, picture, convert);
+            if (opacity == 0) {
+                Ops::Key(l, picture, m, key);
+            } else {
+                // The keyed layer over a copy of the picture, blended onto the picture.
+                alignas(64) BYTE keyed[4 * kChunkPixels];
+                std::memcpy(keyed, picture, 4 * m);
+                Ops::Key(l, keyed, m, key);
+                Ops::BlendConstant(keyed, picture, m, opacity);
+            }
+            Ops::ToYuy2(picture, yuy2, m);
+            if (solid) {
+                std::memcpy(f, yuy2, 2 * m);
+            } else {
+                Ops::MergeKeyed(f, yuy2, l, m / 2, key);
+            }
+        });
 }
 
 template <typename Ops>
 void AlphaRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end) {
-    ForEachChunk(rowPixels, first, end, [&](size_t p, size_t n, size_t convert) {
-        const BYTE* l = layer + 4 * p;
-        BYTE* f = frame + 2 * p;
-        const PairCoverage coverage = Ops::AlphaCoverage(l, n / 2);
-        if (!coverage.any) return;
-        alignas(64) BYTE picture[4 * (kChunkPixels + 2)];
-        alignas(64) BYTE yuy2[2 * kChunkPixels];
-        Ops::ToBgra(f, picture, convert);
-        Ops::BlendSource(l, picture, n);
-        Ops::ToYuy2(picture, yuy2, n);
-        if (coverage.all) {
-            std::memcpy(f, yuy2, 2 * n);
-        } else {
-            Ops::MergeAlpha(f, yuy2, l, n / 2);
-        }
-    });
+    ForEachWrittenRun(
+        rowPixels, first, end,
+        [&](size_t p, size_t pairs) { return Ops::AlphaCoverage(layer + 4 * p, pairs); },
+        [&](size_t q, size_t m, size_t convert, bool solid) {
+            const BYTE* l = layer + 4 * q;
+            BYTE* f = frame + 2 * q;
+            alignas(64) BYTE picture[4 * (kChunkPixels + 2)];
+            alignas(64) BYTE yuy2[2 * kChunkPixels];
+            Ops::ToBgra(f, picture, convert);
+            Ops::BlendSource(l, picture, m);
+            Ops::ToYuy2(picture, yuy2, m);
+            if (solid) {
+                std::memcpy(f, yuy2, 2 * m);
+            } else {
+                Ops::MergeAlpha(f, yuy2, l, m / 2);
+            }
+        });
 }
 
 }  // namespace composite_loop

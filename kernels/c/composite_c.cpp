@@ -55,21 +55,13 @@ struct OpsC {
 
 composite_loop::PairCoverage KeyedPairCoverage_C(const BYTE* layer, size_t pairs, DWORD key) {
     composite_loop::PairCoverage coverage;
-    for (size_t k = 0; k < pairs; ++k) {
-        const bool written = KeyedPairWritten(layer, k, key);
-        coverage.any |= written;
-        coverage.all &= written;
-    }
+    for (size_t k = 0; k < pairs; ++k) coverage.Add(k, KeyedPairWritten(layer, k, key));
     return coverage;
 }
 
 composite_loop::PairCoverage AlphaPairCoverage_C(const BYTE* layer, size_t pairs) {
     composite_loop::PairCoverage coverage;
-    for (size_t k = 0; k < pairs; ++k) {
-        const bool written = AlphaPairWritten(layer, k);
-        coverage.any |= written;
-        coverage.all &= written;
-    }
+    for (size_t k = 0; k < pairs; ++k) coverage.Add(k, AlphaPairWritten(layer, k));
     return coverage;
 }
 

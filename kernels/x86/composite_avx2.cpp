@@ -38,14 +38,9 @@ PairCoverage Coverage(const BYTE* layer, size_t pairs, Out out, Tail tail) {
     size_t k = 0;
     for (; k + 4 <= pairs; k += 4) {
         const int left = _mm256_movemask_pd(_mm256_castsi256_pd(out(Load(layer + 8 * k))));
-        coverage.any |= left != 0xF;
-        coverage.all &= left == 0;
+        coverage.Add(k, ~unsigned(left) & 0xFu);
     }
-    if (k < pairs) {
-        const PairCoverage last = tail(layer + 8 * k, pairs - k);
-        coverage.any |= last.any;
-        coverage.all &= last.all;
-    }
+    if (k < pairs) coverage.Add(k, tail(layer + 8 * k, pairs - k));
     return coverage;
 }
 

@@ -39,14 +39,9 @@ PairCoverage Coverage(const BYTE* layer, size_t pairs, Out out, Tail tail) {
     size_t k = 0;
     for (; k + 2 <= pairs; k += 2) {
         const int left = _mm_movemask_pd(_mm_castsi128_pd(out(Load(layer + 8 * k))));
-        coverage.any |= left != 3;
-        coverage.all &= left == 0;
+        coverage.Add(k, ~unsigned(left) & 3u);
     }
-    if (k < pairs) {
-        const PairCoverage last = tail(layer + 8 * k, pairs - k);
-        coverage.any |= last.any;
-        coverage.all &= last.all;
-    }
+    if (k < pairs) coverage.Add(k, tail(layer + 8 * k, pairs - k));
     return coverage;
 }
 
