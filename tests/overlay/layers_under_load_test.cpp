@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/test_fonts.h"
 #include "tests/overlay/overlay_graph_fixture.h"
 
 namespace {
@@ -202,6 +203,7 @@ void CallMethod(IOverlayControl* c, int m, std::mt19937& rng, const std::string&
 TEST_F(OverlayGraph, EightHostThreadsCallEveryMethodWhileLayersComposite) {
     constexpr int kFrames = 4000;
     constexpr LONG kW = 96, kH = 64;
+    UseTestFonts();  // the private font configuration: no font of the machine takes part
     const auto frames = RandomFrames(kFrames, kW, kH);
     m_source->SetFrames(frames);
     ConnectAll(MakeYuy2Type(kW, kH));
