@@ -8,11 +8,14 @@ void CDrawingCanvas::Composite(const WorkFrameView& work) {
     canvas.width = Width();
     canvas.height = Height();
     // Only the columns a stamp may have reached; no pixel outside them has coverage.
+    // Without bounds for every row, every column counts.
     const CanvasRowBounds& bounds = m_bounds;
-    canvas.coverage = [&bounds](LONG row) {
-        const CanvasRowSpan span = bounds.Row(row);
-        return span.Empty() ? ColumnRange{0, 0} : ColumnRange{span.first, span.last + 1};
-    };
+    if (bounds.Height() == Height()) {
+        canvas.coverage = [&bounds](LONG row) {
+            const CanvasRowSpan span = bounds.Row(row);
+            return span.Empty() ? ColumnRange{0, 0} : ColumnRange{span.first, span.last + 1};
+        };
+    }
     // The eraser cursor shows while the drawing pen is the eraser-square kind.
     const Brush* cursor = m_drawPen.brush.kind == 4 ? &m_erasePen.brush : nullptr;
     CompositeDrawing(TargetOf(work), canvas, cursor, m_cursorX, m_cursorY);
