@@ -2,6 +2,7 @@
 
 #include <hb-ft.h>
 
+#include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -70,6 +71,19 @@ std::unique_ptr<FontInstance> FontInstance::Create(const LOGFONTA& logfont) {
     }
     font->m_em = std::max<FT_F26Dot6>(font->m_em, 64);
 
+    // Decoration lines in pixels: the face's underline (below the baseline) and strike-out
+    // (above it), at least one pixel thick.
+    auto toPixels = [&](int64_t units) { return int((units * font->m_em / upem + 32) >> 6); };
+    font->m_underline = {std::max(1, -toPixels(face->underline_position)),
+                         std::max(1, toPixels(face->underline_thickness))};
+    font->m_strikeOut = {-std::max(1, font->m_ascent / 3), font->m_underline.thickness};
+    if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+        if (os2->yStrikeoutSize > 0) {
+            font->m_strikeOut = {-toPixels(os2->yStrikeoutPosition),
+                                 std::max(1, toPixels(os2->yStrikeoutSize))};
+        }
+    }
+
     // The chosen face was opened before its size was known.
     Face& primary = font->m_faces[0];
     if (FT_Set_Char_Size(primary.ft, 0, font->m_em, 72, 72) != 0) return nullptr;
@@ -99,6 +113,9 @@ bool FontInstance::OpenFace(const FaceFile& file) {
         return false;
     }
     Face face{ft, nullptr};
+    const bool bold = m_logfont.lfWeight >= 600;
+    face.synthItalic = m_logfont.lfItalic != 0 && !(ft->style_flags & FT_STYLE_FLAG_ITALIC);
+    face.synthBold = bold && !(ft->style_flags & FT_STYLE_FLAG_BOLD);
     if (m_em > 0) {
         if (FT_Set_Char_Size(ft, 0, m_em, 72, 72) != 0) {
             FT_Done_Face(ft);
@@ -260,8 +277,12 @@ const GlyphImage& FontInstance::Glyph(int face, uint32_t glyph) {
     if (cached != m_glyphs.end()) return cached->second;
 
     GlyphImage image;
-    FT_Face ft = m_faces[size_t(face)].ft;
-    if (FT_Load_Glyph(ft, glyph, LoadFlags()) == 0 &&
+    const Face& source = m_faces[size_t(face)];
+    FT_Face ft = source.ft;
+    const bool loaded = FT_Load_Glyph(ft, glyph, LoadFlags()) == 0;
+    if (loaded && source.synthItalic) FT_GlyphSlot_Oblique(ft->glyph);
+    if (loaded && source.synthBold) FT_GlyphSlot_Embolden(ft->glyph);
+    if (loaded &&
         FT_Render_Glyph(ft->glyph, m_mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0) {
         const FT_Bitmap& bitmap = ft->glyph->bitmap;
         if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO || bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {

@@ -54,6 +54,16 @@ class FontInstance {
     int Ascent() const { return m_ascent; }
     int Height() const { return m_height; }
     bool Monochrome() const { return m_mono; }
+    // Underline and strike-out lines, when the LOGFONTA asks for them: rows from the baseline
+    // (positive downwards) and thickness in pixels.
+    struct Decoration {
+        int offset;
+        int thickness;
+    };
+    bool Underline() const { return m_logfont.lfUnderline != 0; }
+    bool StrikeOut() const { return m_logfont.lfStrikeOut != 0; }
+    Decoration UnderlineLine() const { return m_underline; }
+    Decoration StrikeOutLine() const { return m_strikeOut; }
     // The file of the chosen face.
     std::string FacePath() const { return m_files.front(); }
 
@@ -67,6 +77,9 @@ class FontInstance {
     struct Face {
         FT_Face ft = nullptr;
         hb_font_t* hb = nullptr;
+        // The face lacks the slant or weight asked for: FreeType slants or emboldens its glyphs.
+        bool synthItalic = false;
+        bool synthBold = false;
     };
     struct CachedLine {
         LineLayout layout;
@@ -88,6 +101,8 @@ class FontInstance {
     int m_ascent = 0;
     int m_height = 0;
     bool m_mono = false;
+    Decoration m_underline{1, 1};
+    Decoration m_strikeOut{-1, 1};
     std::shared_ptr<FallbackList> m_fallbacks;  // fetched on the first missing character
     bool m_fallbacksFetched = false;
     std::unordered_map<char32_t, int> m_faceOfChar;

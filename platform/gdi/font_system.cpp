@@ -27,14 +27,21 @@ bool ValidUtf8(const std::string& s) {
 struct InstanceKey {
     std::string face;
     LONG height, weight;
-    BYTE italic, charset, mono;
+    BYTE italic, underline, strikeOut, charset, mono;
     bool operator==(const InstanceKey&) const = default;
 };
 
 InstanceKey KeyOf(const LOGFONTA& logfont) {
-    return {FaceName(logfont), logfont.lfHeight,
-            logfont.lfWeight,  BYTE(logfont.lfItalic != 0),
-            logfont.lfCharSet, BYTE(logfont.lfQuality == NONANTIALIASED_QUALITY)};
+    InstanceKey key;
+    key.face = FaceName(logfont);
+    key.height = logfont.lfHeight;
+    key.weight = logfont.lfWeight;
+    key.italic = logfont.lfItalic != 0;
+    key.underline = logfont.lfUnderline != 0;
+    key.strikeOut = logfont.lfStrikeOut != 0;
+    key.charset = logfont.lfCharSet;
+    key.mono = logfont.lfQuality == NONANTIALIASED_QUALITY;
+    return key;
 }
 
 constexpr size_t kCachedInstances = 16;

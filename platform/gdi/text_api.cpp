@@ -104,6 +104,18 @@ void DrawLine(Bitmap& surface, const Clip& clip, FontInstance& font, const LineL
     }
 }
 
+// An underline or strike-out across a line's width.
+void DrawBar(Bitmap& surface, const Clip& clip, int64_t x, int64_t width, int64_t baseline,
+             FontInstance::Decoration line, uint32_t pixel) {
+    const int64_t top = std::max(baseline + line.offset, clip.top);
+    const int64_t bottom = std::min(baseline + line.offset + line.thickness, clip.bottom);
+    const int64_t left = std::max(x, clip.left), right = std::min(x + width, clip.right);
+    for (int64_t row = top; row < bottom; ++row) {
+        uint32_t* pixels = surface.Row(LONG(row));
+        for (int64_t px = left; px < right; ++px) pixels[px] = pixel;
+    }
+}
+
 }  // namespace
 
 std::string GdiFontFacePath(HFONT font) {
@@ -199,7 +211,14 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
                         pixels[px] = backPixel;
                 }
             }
-            DrawLine(*surface, clip, *font, layout, x, y + font->Ascent(), textPixel);
+            const int64_t baseline = y + font->Ascent();
+            DrawLine(*surface, clip, *font, layout, x, baseline, textPixel);
+            if (font->Underline()) {
+                DrawBar(*surface, clip, x, width, baseline, font->UnderlineLine(), textPixel);
+            }
+            if (font->StrikeOut()) {
+                DrawBar(*surface, clip, x, width, baseline, font->StrikeOutLine(), textPixel);
+            }
         }
     }
     if (single && (format & (DT_VCENTER | DT_BOTTOM))) return int(top - lprc->top + lineHeight);

@@ -6,7 +6,9 @@ foreach(font
         /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
         /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
         /usr/share/fonts/truetype/nanum/NanumGothic.ttf
-        /usr/share/fonts/truetype/nanum/NanumGothicBold.ttf)
+        /usr/share/fonts/truetype/nanum/NanumGothicBold.ttf
+        /usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf
+        /usr/share/fonts/truetype/tlwg/Loma.ttf)
     if(NOT EXISTS ${font})
         message(FATAL_ERROR "${font} is missing: run scripts/bootstrap")
     endif()

@@ -1,4 +1,5 @@
 // DrawTextA and GetTextExtentPointA: measuring, formats, colours, modes, clipping, scripts.
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -171,6 +172,60 @@ TEST_F(DrawText, ArabicIsJoinedAndRunsRightToLeft) {
     Draw(mixedFirst, {0, 0, 200, 24}, DT_LEFT);
     const Ink mixed = InkBox();
     EXPECT_GT(mixed.right, alone.right) << "the Arabic letter moved right of the digit";
+}
+
+}  // namespace
+
+namespace {
+
+// Underline and strike-out lines, and a slant or weight the face lacks made by FreeType.
+TEST_F(DrawText, DecorationsAndSyntheticStyles) {
+    auto inkOf = [&](LOGFONTA font, const char* text) {
+        SelectFont(&font);
+        UseBitmap(80, 30);
+        Draw(text, {0, 0, 80, 30}, DT_LEFT);
+        return InkBox();
+    };
+    LOGFONTA plain = MakeFont("DejaVu Sans", 20);
+    EXPECT_TRUE(inkOf(plain, "   ").Empty()) << "spaces draw nothing";
+
+    LOGFONTA underline = plain;
+    underline.lfUnderline = 1;
+    const Ink under = inkOf(underline, "   ");
+    ASSERT_FALSE(under.Empty());
+    const int ascent = 15;  // DejaVu Sans at a 20-pixel cell: about 3/4 of it above the baseline
+    EXPECT_GE(under.top, ascent) << "below the baseline";
+    EXPECT_LT(under.bottom, 20) << "inside the cell";
+    EXPECT_EQ(under.left, 0);
+    EXPECT_EQ(under.right, Measure("   ").cx - 1) << "across the text";
+
+    LOGFONTA strike = plain;
+    strike.lfStrikeOut = 1;
+    const Ink struck = inkOf(strike, "   ");
+    ASSERT_FALSE(struck.Empty());
+    EXPECT_LT(struck.bottom, ascent) << "above the baseline";
+    EXPECT_GT(struck.top, 3);
+
+    LOGFONTA italic = plain;
+    italic.lfItalic = 1;  // the test fonts have no oblique DejaVu Sans
+    const Ink upright = inkOf(plain, "l");
+    const Ink slanted = inkOf(italic, "l");
+    EXPECT_GT(slanted.right - slanted.left, upright.right - upright.left) << "slanted";
+
+    LOGFONTA heavy = MakeFont("NanumGothic", 20, ANSI_CHARSET, 900);
+    LOGFONTA regular = MakeFont("NanumGothic", 20);
+    SelectFont(&regular);
+    UseBitmap(80, 30);
+    Draw("l", {0, 0, 80, 30}, DT_LEFT);
+    const std::vector<uint32_t> thin = Pixels();
+    SelectFont(&heavy);
+    UseBitmap(80, 30);
+    Draw("l", {0, 0, 80, 30}, DT_LEFT);
+    const std::vector<uint32_t> thick = Pixels();
+    auto inked = [](const std::vector<uint32_t>& p) {
+        return std::count_if(p.begin(), p.end(), [](uint32_t v) { return v != 0x00EFEFEF; });
+    };
+    EXPECT_GT(inked(thick), inked(thin)) << "bold from the bold face or emboldened";
 }
 
 }  // namespace

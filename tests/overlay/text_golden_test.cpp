@@ -95,6 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
         Golden{"arabic_line", TextLayerKind::kCaption, 2,
                "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
                "\xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85",  // مرحبا بالعالم
+               TestFont("DejaVu Sans", 24), 0, kNone, kWhite, 1},
+        // Scripts DejaVu Sans lacks, from the fallback faces: reordered and stacked marks.
+        Golden{"devanagari_line", TextLayerKind::kCaption, 2,
+               "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 "
+               "\xE0\xA4\x95\xE0\xA4\xBF",  // नमस्ते कि
+               TestFont("DejaVu Sans", 24), 0, kNone, kWhite, 1},
+        Golden{"thai_line", TextLayerKind::kCaption, 2,
+               "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5",  // สวัสดี
                TestFont("DejaVu Sans", 24), 0, kNone, kWhite, 1}),
     [](const ::testing::TestParamInfo<Golden>& info) { return std::string(info.param.name); });
 
