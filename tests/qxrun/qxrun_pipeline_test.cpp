@@ -186,7 +186,17 @@ TEST(QxrunConventions, OverwriteOnlyWithYesAndVersionAndFailedStdout) {
         EXPECT_NE(r.err.find(out + " exists"), std::string::npos) << r.err;
         EXPECT_EQ(ReadAll(out), "keep me");
     }
-    ProcessResult r = Shell(run + "-y");
+    // On a terminal (script(1) gives qxrun one) the person is asked; only "y" overwrites.
+    ProcessResult r = Shell("printf 'n\\n' | script -qec \"" + run + "\" /dev/null");
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("exists. Overwrite? [y/N]"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadAll(out), "keep me");
+    r = Shell("printf 'y\\n' | script -qec \"" + run + "\" /dev/null");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(ReadAll(out).rfind("YUV4MPEG2 W8 H2", 0), 0u);
+
+    WriteFile(out, "keep me");
+    r = Shell(run + "-y");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadAll(out).rfind("YUV4MPEG2 W8 H2", 0), 0u);
 
