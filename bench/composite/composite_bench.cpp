@@ -6,9 +6,7 @@
 // 400x300 logo at scale 50 and opacity 128 at the top left (slot 0); a 200x150 logo at opacity 179
 // at the top right (slot 1); and a sparse drawing (a sine stroke, a bar and a ring, a few percent
 // of the pixels) or a drawing covering the whole frame. Text and logos are rendered by the filter
-// through IOverlayControl from real fonts and BMP files. The drawing is blended onto the
-// filter's WorkFrame by its compositor after each frame, with the coverage bounds a canvas keeps
-// (the drawing methods cannot show a canvas in this build yet).
+// through IOverlayControl from real fonts and BMP files, the drawing with its pen methods.
 //
 // Cases: pass-through, each layer alone, all layers, all layers with the full drawing. The table
 // at the end divides each case's time per frame by the pass-through's. Goals: all layers <= 1.25,
@@ -23,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "kernels/brush.h"
-#include "overlay/compositors/compositors.h"
 #include "platform/dshow/allocator.h"
 #include "platform/dshow/filter_graph.h"
 #include "platform/dshow/transform_input_pin.h"
@@ -98,53 +94,6 @@ std::string WriteLogo(LONG width, LONG height) {
     return path;
 }
 
-// A drawing canvas of the frame's size with the column bounds of each row, as a canvas keeps them.
-struct Drawing {
-    std::vector<BYTE> pixels;
-    std::vector<ColumnRange> rows;
-    LONG width = 0, height = 0;
-
-    Drawing(LONG w, LONG h, bool full) : pixels(size_t(4) * w * h, 0), width(w), height(h) {
-        if (full) {
-            for (size_t i = 0; i < pixels.size(); i += 4) {
-                pixels[i] = BYTE(i), pixels[i + 1] = 0x40, pixels[i + 2] = 0xC0,
-                pixels[i + 3] = 160;
-            }
-        } else {
-            Brush pen{0, 0x000000FF, 255, 3, w, h};
-            for (LONG x = 0; x < w; ++x) {  // a sine stroke across the frame
-                const LONG y = LONG(h / 2 + h / 5 * std::sin(x * 4 * M_PI / w));
-                StampBrushAt(pixels.data(), x, y, 4 * w, pen);
-            }
-            pen = Brush{1, 0x0000FFFF, 160, 10, w, h};
-            for (LONG x = w / 10; x < w / 3; x += 4) {  // a bar
-                StampBrushAt(pixels.data(), x, h * 3 / 4, 4 * w, pen);
-            }
-            pen = Brush{0, 0x00FF0000, 255, 2, w, h};
-            for (int a = 0; a < 720; ++a) {  // a ring
-                const double t = a * M_PI / 360;
-                StampBrushAt(pixels.data(), LONG(w * 3 / 4 + h / 8 * std::cos(t)),
-                             LONG(h / 4 + h / 8 * std::sin(t)), 4 * w, pen);
-            }
-        }
-        rows.resize(size_t(h));
-        for (LONG y = 0; y < h; ++y) {
-            ColumnRange& r = rows[size_t(y)];
-            r = ColumnRange{w, 0};
-            for (LONG x = 0; x < w; ++x) {
-                if (pixels[(size_t(y) * w + x) * 4 + 3] == 0) continue;
-                r.first = std::min(r.first, x);
-                r.end = x + 1;
-            }
-        }
-    }
-    double Coverage() const {
-        size_t n = 0;
-        for (size_t i = 3; i < pixels.size(); i += 4) n += pixels[i] != 0;
-        return double(n) / double(size_t(width) * height);
-    }
-};
-
 // source -> overlay -> counting sink, running; frames handed to the overlay's input pin.
 class Rig {
   public:
@@ -181,9 +130,6 @@ class Rig {
             for (LONG i = 0; i < bytes; ++i) data[i] = BYTE(random());
         }
         m_ok = m_ok && m_graph->Run() == S_OK && ShowLayers(layers);
-        if (layers & (kSparseDrawing | kFullDrawing)) {
-            m_drawing = std::make_unique<Drawing>(width, height, (layers & kFullDrawing) != 0);
-        }
     }
     ~Rig() {
         m_graph->Stop();
@@ -198,22 +144,18 @@ class Rig {
 
     bool Ok() const { return m_ok; }
     long Delivered() const { return m_delivered; }
-    const Drawing* DrawingLayer() const { return m_drawing.get(); }
+    // The share of canvas pixels with coverage; 0 without a canvas.
+    double Drawn() {
+        const BYTE* canvas = m_filter->Drawing().Pixels();
+        if (canvas == nullptr) return 0.0;
+        size_t n = 0;
+        const size_t pixels = size_t(m_width) * size_t(m_height);
+        for (size_t i = 0; i < pixels; ++i) n += canvas[4 * i + 3] != 0;
+        return double(n) / double(pixels);
+    }
 
     bool Frame() {
-        if (static_cast<CTransformInputPin*>(m_filter->GetPin(0))->Receive(m_sample) != S_OK) {
-            return false;
-        }
-        if (m_drawing) {
-            LayerPixels canvas;
-            canvas.pixels = m_drawing->pixels.data();
-            canvas.width = m_width;
-            canvas.height = m_height;
-            canvas.coverage = [this](LONG row) { return m_drawing->rows[size_t(row)]; };
-            CompositeDrawing(FrameTarget{m_filter->WorkFrame(), m_width, m_height}, canvas, nullptr,
-                             0, 0);
-        }
-        return true;
+        return static_cast<CTransformInputPin*>(m_filter->GetPin(0))->Receive(m_sample) == S_OK;
     }
 
   private:
@@ -253,6 +195,39 @@ class Rig {
                  c->SetImageOpacity(1, 179) == S_OK && c->SetImagePosition(1, 100, 0) == S_OK &&
                  c->RenderImage(1, true) == S_OK;
         }
+        if (layers & kSparseDrawing) ok = ok && DrawSparse(c);
+        if (layers & kFullDrawing) ok = ok && DrawFull(c);
+        return ok &&
+               ((layers & (kSparseDrawing | kFullDrawing)) == 0 || c->ShowDrawing(true) == S_OK);
+    }
+
+    // A sine stroke across the frame, a bar and a ring: a few percent of the pixels.
+    static bool DrawSparse(IOverlayControl* c) {
+        bool ok = c->SetPen(0x000000FF, 0) == S_OK && c->SetPenOpacity(255) == S_OK &&
+                  c->SetPenSize(3) == S_OK && c->PenDown(0.0f, 50.0f) == S_OK;
+        for (float x = 0.5f; x <= 100.0f; x += 0.5f) {
+            ok = ok &&
+                 c->PenMove(x, 50.0f + 20.0f * std::sin(x * 4.0f * float(M_PI) / 100.0f)) == S_OK;
+        }
+        ok = ok && c->SetPen(0x0000FFFF, 1) == S_OK && c->SetPenOpacity(160) == S_OK &&
+             c->SetPenSize(10) == S_OK && c->PenDown(10.0f, 75.0f) == S_OK &&
+             c->PenMove(33.0f, 75.0f) == S_OK;
+        ok = ok && c->SetPen(0x00FF0000, 0) == S_OK && c->SetPenOpacity(255) == S_OK &&
+             c->SetPenSize(2) == S_OK && c->PenDown(85.0f, 25.0f) == S_OK;
+        for (int a = 1; a <= 72; ++a) {
+            const float t = float(a) * 2.0f * float(M_PI) / 72.0f;
+            ok = ok && c->PenMove(75.0f + 10.0f * std::cos(t), 25.0f + 12.5f * std::sin(t)) == S_OK;
+        }
+        return ok;
+    }
+
+    // Wide square strokes, 5 % of the height apart, cover every pixel.
+    static bool DrawFull(IOverlayControl* c) {
+        bool ok = c->SetPen(0x00C04000, 1) == S_OK && c->SetPenOpacity(160) == S_OK &&
+                  c->SetPenSize(40) == S_OK;
+        for (int y = 0; y <= 100; y += 5) {
+            ok = ok && c->PenDown(0.0f, float(y)) == S_OK && c->PenMove(100.0f, float(y)) == S_OK;
+        }
         return ok;
     }
 
@@ -264,7 +239,6 @@ class Rig {
     CTestSink* m_sink = nullptr;
     CMemAllocator* m_allocator = nullptr;
     IMediaSample* m_sample = nullptr;
-    std::unique_ptr<Drawing> m_drawing;
     long m_delivered = 0;
 };
 
@@ -285,7 +259,7 @@ void Frames(benchmark::State& state, BenchSize size, BenchCase c) {
     }
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    if (const Drawing* d = rig.DrawingLayer()) state.counters["drawn"] = d->Coverage();
+    if (c.layers & (kSparseDrawing | kFullDrawing)) state.counters["drawn"] = rig.Drawn();
 }
 
 // The ordinary table, then each case's time per frame over the pass-through's.
