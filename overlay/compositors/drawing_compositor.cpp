@@ -2,7 +2,6 @@
 // stamped on the picture.
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "kernels/blend.h"
 #include "kernels/composite_rows.h"
@@ -10,6 +9,7 @@
 #include "overlay/compositors/compositors.h"
 #include "overlay/compositors/frame_region.h"
 #include "overlay/compositors/keyed_region.h"
+#include "overlay/compositors/temporary_buffer.h"
 
 namespace {
 
@@ -34,23 +34,24 @@ void DrawingReference(const FrameTarget& frame, const LayerPixels& canvas, const
                       LONG cursorX, LONG cursorY) {
     const LONG W = frame.width, H = frame.height, stride = 2 * W;
     const size_t pixels = size_t(W) * size_t(H);
-    std::vector<BYTE> picture(4 * pixels), yuy2(2 * pixels), cursorLayer;
-    Yuy2ToRgb32Rows(frame.pixels, picture.data(), frame.pixels + ptrdiff_t{H} * stride, stride,
+    PixelBuffer picture = TemporaryBuffer(4 * pixels), yuy2 = TemporaryBuffer(2 * pixels);
+    PixelBuffer cursorLayer;
+    Yuy2ToRgb32Rows(frame.pixels, picture.Data(), frame.pixels + ptrdiff_t{H} * stride, stride,
                     4 * W, stride);
-    BlendSourceAlpha(canvas.pixels, picture.data(), W, H);
+    BlendSourceAlpha(canvas.pixels, picture.Data(), W, H);
     if (cursor != nullptr) {
-        cursorLayer.assign(4 * pixels, 0);
-        StampBrushAt(cursorLayer.data(), cursorX, cursorY, 4 * W, CursorBrush(*cursor, W, H));
-        BlendSourceAlpha(cursorLayer.data(), picture.data(), W, H);
+        cursorLayer = TemporaryBuffer(4 * pixels);
+        StampBrushAt(cursorLayer.Data(), cursorX, cursorY, 4 * W, CursorBrush(*cursor, W, H));
+        BlendSourceAlpha(cursorLayer.Data(), picture.Data(), W, H);
     }
-    Rgb32ToYuy2Rows(picture.data(), yuy2.data(), 4 * W, stride, W, H);
+    Rgb32ToYuy2Rows(picture.Data(), yuy2.Data(), 4 * W, stride, W, H);
     for (size_t k = 0; k < pixels / 2; ++k) {
         bool written = AlphaAt(canvas.pixels, 2 * k) || AlphaAt(canvas.pixels, 2 * k + 1);
         if (cursor != nullptr) {
-            written = written || AlphaAt(cursorLayer.data(), 2 * k) ||
-                      AlphaAt(cursorLayer.data(), 2 * k + 1);
+            written = written || AlphaAt(cursorLayer.Data(), 2 * k) ||
+                      AlphaAt(cursorLayer.Data(), 2 * k + 1);
         }
-        if (written) std::memcpy(frame.pixels + 4 * k, yuy2.data() + 4 * k, 4);
+        if (written) std::memcpy(frame.pixels + 4 * k, yuy2.Data() + 4 * k, 4);
     }
 }
 
@@ -58,13 +59,13 @@ void DrawingReference(const FrameTarget& frame, const LayerPixels& canvas, const
 // rows within the radius of the centre's row. The stamp works from the centre's byte offset, so
 // the band starts at a whole row to keep that offset's column.
 struct CursorBand {
-    std::vector<BYTE> pixels;
+    PixelBuffer pixels;
     LONG top = 0, rows = 0;
     LONG left = 0, right = 0;  // columns [left, right) may be stamped
 
     bool Holds(LONG y) const { return y >= top && y < top + rows; }
     const BYTE* Row(LONG y, LONG width) const {
-        return pixels.data() + (ptrdiff_t{y - top} * width) * 4;
+        return pixels.Data() + (ptrdiff_t{y - top} * width) * 4;
     }
 };
 
@@ -89,9 +90,9 @@ CursorBand StampCursor(const Brush& eraser, LONG W, LONG H, LONG cursorX, LONG c
     if (top >= bottom) return band;
     band.top = static_cast<LONG>(top);
     band.rows = static_cast<LONG>(bottom - top);
-    band.pixels.assign(size_t(band.rows) * size_t(W) * 4, 0);
+    band.pixels = TemporaryBuffer(size_t(band.rows) * size_t(W) * 4);
     // The same offset less whole rows: the stamp's column and clipping are unchanged.
-    StampBrushAt(band.pixels.data(), cursorX, static_cast<LONG>(cursorY - top), 4 * W,
+    StampBrushAt(band.pixels.Data(), cursorX, static_cast<LONG>(cursorY - top), 4 * W,
                  CursorBrush(eraser, W, band.rows));
     return band;
 }
@@ -100,10 +101,10 @@ void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brus
                  LONG cursorX, LONG cursorY) {
     const LONG W = frame.width, H = frame.height;
     CursorBand band;
-    std::vector<BYTE> merged;
+    PixelBuffer merged;
     if (cursor != nullptr) {
         band = StampCursor(*cursor, W, H, cursorX, cursorY);
-        if (band.rows > 0) merged.resize(size_t(W) * 4);
+        if (band.rows > 0) merged = TemporaryBuffer(size_t(W) * 4);
     }
     for (LONG y = 0; y < H; ++y) {
         ColumnRange covered{0, W};
@@ -120,9 +121,9 @@ void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brus
             end = std::min<LONG>((std::max(end, band.right) + 1) & ~LONG{1}, W);
             for (LONG i = first; i < end; ++i) {
                 const BYTE* from = AlphaAt(cursorRow, size_t(i)) ? cursorRow : canvasRow;
-                std::memcpy(&merged[4 * size_t(i)], from + 4 * size_t(i), 4);
+                std::memcpy(merged.Data() + 4 * size_t(i), from + 4 * size_t(i), 4);
             }
-            CompositeAlphaRow(frameRow, merged.data(), size_t(W), size_t(first), size_t(end));
+            CompositeAlphaRow(frameRow, merged.Data(), size_t(W), size_t(first), size_t(end));
         } else if (first < end) {
             CompositeAlphaRow(frameRow, canvasRow, size_t(W), size_t(first), size_t(end));
         }

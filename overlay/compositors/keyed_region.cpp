@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "kernels/blend.h"
 #include "kernels/composite_rows.h"
 #include "kernels/convert.h"
 #include "kernels/kernel_table.h"
+#include "overlay/compositors/temporary_buffer.h"
 
 namespace {
 
@@ -24,25 +24,25 @@ void KeyedRegionReference(const FrameTarget& frame, const LayerPixels& layer,
     const size_t pixels = size_t(w) * size_t(h);
     BYTE* region = FramePixel(frame, r.frameX, r.frameY);
     const BYTE* source = LayerPixel(layer, r.layerX, r.layerY);
-    std::vector<BYTE> keyed(4 * pixels), yuy2(2 * pixels);
-    Yuy2ToRgb32Rows(region, keyed.data(), region + ptrdiff_t{h} * stride, stride, 4 * w, 2 * w);
-    ColorKeyCopy(source, keyed.data(), 4 * (layer.width - w), 0, w, h, key);
-    const BYTE* result = keyed.data();
-    std::vector<BYTE> picture;
+    PixelBuffer keyed = TemporaryBuffer(4 * pixels), yuy2 = TemporaryBuffer(2 * pixels);
+    Yuy2ToRgb32Rows(region, keyed.Data(), region + ptrdiff_t{h} * stride, stride, 4 * w, 2 * w);
+    ColorKeyCopy(source, keyed.Data(), 4 * (layer.width - w), 0, w, h, key);
+    const BYTE* result = keyed.Data();
+    PixelBuffer picture;
     if (opacity != 0) {
-        picture.resize(4 * pixels);
-        Yuy2ToRgb32Rows(region, picture.data(), region + ptrdiff_t{h} * stride, stride, 4 * w,
+        picture = TemporaryBuffer(4 * pixels);
+        Yuy2ToRgb32Rows(region, picture.Data(), region + ptrdiff_t{h} * stride, stride, 4 * w,
                         2 * w);
-        BlendConstantAlpha(keyed.data(), picture.data(), w, h, opacity);
-        result = picture.data();
+        BlendConstantAlpha(keyed.Data(), picture.Data(), w, h, opacity);
+        result = picture.Data();
     }
-    Rgb32ToYuy2Rows(result, yuy2.data(), 4 * w, 2 * w, w, h);
+    Rgb32ToYuy2Rows(result, yuy2.Data(), 4 * w, 2 * w, w, h);
     for (LONG y = 0; y < h; ++y) {
         const BYTE* layerRow = source + ptrdiff_t{y} * 4 * layer.width;
         for (LONG k = 0; k < w / 2; ++k) {
             if (PixelAt(layerRow, 2 * k) == key && PixelAt(layerRow, 2 * k + 1) == key) continue;
             std::memcpy(region + ptrdiff_t{y} * stride + 4 * k,
-                        yuy2.data() + (ptrdiff_t{y} * w + 2 * k) * 2, 4);
+                        yuy2.Data() + (ptrdiff_t{y} * w + 2 * k) * 2, 4);
         }
     }
 }
