@@ -9,6 +9,12 @@ if(QX_SANITIZE)
     add_link_options(-fsanitize=${QX_SANITIZE})
 endif()
 
+# The fuzz targets link the project's libraries; those need libFuzzer's coverage instrumentation
+# too, or the fuzzer sees only the harness and cannot steer into the code under test.
+if(QX_BUILD_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # qx_library(NAME [STATIC|OBJECT] SOURCES ... DEPS ...): one library target per folder, with the
 # repository root as include root (headers are included as "platform/com/unknown.h").
 function(qx_library name)
