@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "kernels/kernel_table.h"
 #include "overlay/text_layer.h"
 
 namespace {
@@ -32,6 +33,7 @@ void Report(benchmark::State& state) {
 }
 
 void Render(benchmark::State& state, CTextLayer& layer, int index, bool changing) {
+    InitKernelTable();  // the conversions the filter picks for this processor, as it does
     char clock[64];
     int frame = 0;
     layer.Render(index, true, kFrame);  // warms the glyph cache

@@ -75,14 +75,17 @@ struct Clip {
     int64_t left, top, right, bottom;
 };
 
-uint32_t BlendPixel(uint32_t dst, uint32_t src, unsigned a) {
+// src over dst with coverage a (0..255), each channel rounded to nearest: x / 255 for
+// x <= 255 * 255 is (t + (t >> 8)) >> 8 with t = x + 128. Red and blue share one 32-bit word in
+// 16-bit lanes, which no product overflows.
+uint32_t BlendPixel(uint32_t dst, uint32_t src, uint32_t a) {
     if (a == 255) return src;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const unsigned s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
-        out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
-    }
-    return out;
+    const uint32_t ia = 255 - a;
+    uint32_t rb = (src & 0xFF00FF) * a + (dst & 0xFF00FF) * ia + 0x800080;
+    rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+    uint32_t g = ((src >> 8) & 0xFF) * a + ((dst >> 8) & 0xFF) * ia + 0x80;
+    g = ((g + (g >> 8)) >> 8) & 0xFF;
+    return rb | (g << 8);
 }
 
 void DrawLine(Bitmap& surface, const Clip& clip, FontInstance& font, const LineLayout& layout,
