@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "tools/qxrun/test_pattern.h"
 #include "tools/qxrun/y4m_reader.h"
 #include "tools/qxrun/y4m_writer.h"
+#include "tools/qxrun/yuv_planes.h"
 
 namespace qxrun {
 namespace {
@@ -213,6 +215,36 @@ TEST(Y4m, FrameFaultsDeliverEveryEarlierFrame) {
             EXPECT_EQ(r, ReadResult::kError);
             EXPECT_NE(reader->Error().find(c.message), std::string::npos) << reader->Error();
             EXPECT_EQ(reader->Error().rfind("pipe: frame ", 0), 0u) << reader->Error();
+        }
+    }
+}
+
+// Converting in two row bands at once gives the very bytes of one band, both ways, for every
+// layout, progressive and per field, over heights that split unevenly.
+TEST(PlanarConverter, TwoBandsEqualOne) {
+    std::mt19937 random(5);
+    for (const Chroma chroma : {Chroma::k420, Chroma::k422, Chroma::k444, Chroma::kMono}) {
+        for (const char interlace : {'p', 't'}) {
+            for (const auto& [w, h] : {std::pair{2, 8}, {18, 9}, {64, 12}, {130, 37}, {96, 44}}) {
+                SCOPED_TRACE(std::to_string(int(chroma)) + interlace + " " + std::to_string(w) +
+                             "x" + std::to_string(h));
+                VideoFormat f = Format(w, h);
+                f.chroma = chroma;
+                f.interlace = interlace;
+                std::vector<uint8_t> planes(PlanarFrameBytes(chroma, w, h)),
+                    yuy2(size_t(w) * h * 2);
+                for (auto& b : planes) b = uint8_t(random());
+                for (auto& b : yuy2) b = uint8_t(random());
+                PlanarConverter one(f, 1), two(f, 2);
+                std::vector<uint8_t> packedOne(yuy2.size()), packedTwo(yuy2.size());
+                one.ToYuy2(planes.data(), packedOne.data());
+                two.ToYuy2(planes.data(), packedTwo.data());
+                EXPECT_TRUE(packedOne == packedTwo);
+                std::vector<uint8_t> planarOne(planes.size()), planarTwo(planes.size());
+                one.FromYuy2(yuy2.data(), planarOne.data());
+                two.FromYuy2(yuy2.data(), planarTwo.data());
+                EXPECT_TRUE(planarOne == planarTwo);
+            }
         }
     }
 }

@@ -11,8 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include "tools/qxrun/band_worker.h"
 #include "tools/qxrun/video_format.h"
 
 namespace qxrun {
@@ -23,19 +26,35 @@ size_t PlanarFrameBytes(Chroma chroma, int width, int height);
 // True when 4:2:0 chroma of this picture is sited per field.
 bool FieldChroma(const VideoFormat& format);
 
+// Pictures of at least this many pixels are converted in two bands at once, the top one on a
+// thread of the converter's own: the conversion is the largest cost of qxrun's reader and of its
+// output side.
+inline constexpr size_t kBandedPixels = 640 * 360;
+
 class PlanarConverter {
   public:
-    // `format` gives the size, the layout and the interlacing.
-    explicit PlanarConverter(const VideoFormat& format);
-    // planes: PlanarFrameBytes(...) bytes; yuy2: width * height * 2 bytes.
+    // `format` gives the size, the layout and the interlacing. `bands`: 2 converts two row bands
+    // at once (always, whatever the size), 1 never; 0 chooses by kBandedPixels.
+    explicit PlanarConverter(const VideoFormat& format, int bands = 0);
+    // planes: PlanarFrameBytes(...) bytes; yuy2: width * height * 2 bytes. The same bytes come
+    // out however many bands convert them.
     void ToYuy2(const uint8_t* planes, uint8_t* yuy2);
     void FromYuy2(const uint8_t* yuy2, uint8_t* planes);
 
   private:
+    // Rows [first, last) of the picture; `first` is a multiple of 4, so a band starts on a chroma
+    // row of every layout and field.
+    void ToYuy2Rows(const uint8_t* planes, uint8_t* yuy2, int first, int last);
+    void FromYuy2Rows(const uint8_t* yuy2, uint8_t* planes, int first, int last);
+    // Runs `rows` over the whole picture, in one band or two.
+    void InBands(const std::function<void(int, int)>& rows);
+
     int m_width, m_height;
     Chroma m_chroma;
     bool m_fields;
+    bool m_banded;
     std::vector<uint8_t> m_scratch;  // 4:2:2 chroma planes for 4:4:4, a neutral row for mono
+    std::unique_ptr<BandWorker> m_worker;
 };
 
 }  // namespace qxrun
