@@ -1,139 +1,122 @@
-// The fused compositing rows with AVX-512: the AVX512 conversions, a source-alpha blend of its own
-// and the AVX2 key and constant blend on each chunk; the pair coverage is one opmask bit per pixel
-// pair (a 64-bit lane), which is exactly the write mask of the macropixels (32-bit lanes) in the
-// write-back, tails included.
+// The fused compositing rows with AVX-512, in registers: per block of up to 32 pixels the picture
+// is converted to BGRA with the conversions' own steps, keyed or blended with the layer, converted
+// back and stored under an opmask with one bit per pixel pair the layer writes (a 64-bit lane of
+// the layer, a 32-bit lane of the macropixels), row tails included. Blocks the layer leaves out
+// are neither converted nor stored. Same bytes as the scalar twins.
 #include <immintrin.h>
 
-#include "kernels/composite_row_loop.h"
+#include <algorithm>
+
 #include "kernels/x86/composite_x86.h"
-#include "kernels/x86/kernels_x86.h"
+#include "kernels/x86/convert_avx512_steps.h"
 
 namespace {
-
-using composite_loop::PairCoverage;
 
 inline __m512i PairOf(DWORD pixel) {
     return _mm512_set1_epi64(static_cast<long long>((uint64_t{pixel} << 32) | pixel));
 }
-inline __mmask8 LowLanes8(size_t n) {
-    return static_cast<__mmask8>(n >= 8 ? 0xFFu : (1u << n) - 1);
-}
-inline __mmask16 LowLanes16(size_t n) {
-    return static_cast<__mmask16>(n >= 16 ? 0xFFFFu : (1u << n) - 1);
-}
 
-// Bit k set when pair k of up to eight pairs (`lanes` of them) is written by the layer.
-struct KeyedWritten {
-    __m512i keyPair;
-    __mmask8 operator()(const BYTE* layer, __mmask8 lanes) const {
-        return _mm512_mask_cmpneq_epi64_mask(lanes, _mm512_maskz_loadu_epi64(lanes, layer),
-                                             keyPair);
-    }
-};
-struct AlphaWritten {
-    __mmask8 operator()(const BYTE* layer, __mmask8 lanes) const {
-        return _mm512_mask_test_epi64_mask(lanes, _mm512_maskz_loadu_epi64(lanes, layer),
-                                           PairOf(0xFF000000u));
-    }
-};
-
-template <typename Written>
-PairCoverage Coverage(const BYTE* layer, size_t pairs, Written written) {
-    PairCoverage coverage;
-    for (size_t k = 0; k < pairs; k += 8) {
-        coverage.Add(k, written(layer + 8 * k, LowLanes8(pairs - k)));
-    }
-    return coverage;
+// d + ((s*w) >> 8) - ((d*w) >> 8) on 16-bit lanes: the products keep their low 16 bits and shift
+// logically, as the scalar twin computes them; the sum lies in -255..510 until packus clamps it.
+inline __m512i BlendLanes(__m512i s16, __m512i d16, __m512i w16) {
+    const __m512i p = _mm512_srli_epi16(_mm512_mullo_epi16(s16, w16), 8);
+    const __m512i q = _mm512_srli_epi16(_mm512_mullo_epi16(d16, w16), 8);
+    return _mm512_sub_epi16(_mm512_add_epi16(d16, p), q);
 }
 
-// Sixteen macropixels per step, stored under the mask of the pairs written.
-template <typename Written>
-void Merge(BYTE* frame, const BYTE* yuy2, const BYTE* layer, size_t pairs, Written written) {
-    for (size_t k = 0; k < pairs; k += 16) {
-        const size_t n = pairs - k;
-        const __mmask16 lanes = LowLanes16(n);
-        const __mmask8 low = written(layer + 8 * k, LowLanes8(n));
-        const __mmask8 high = n > 8 ? written(layer + 8 * k + 64, LowLanes8(n - 8)) : 0;
-        const __mmask16 store = static_cast<__mmask16>(low | (unsigned{high} << 8));
-        _mm512_mask_storeu_epi32(frame + 4 * k, store,
-                                 _mm512_maskz_loadu_epi32(lanes, yuy2 + 4 * k));
-    }
-}
-
-// The source-alpha blend, sixteen pixels per step (the tail under a mask): d + ((s*a) >> 8) -
-// ((d*a) >> 8) on 16-bit lanes with the products' low 16 bits shifted logically, as the scalar twin
-// does; a = 0 keeps the destination, a = 255 takes the source's four bytes, otherwise the fourth
-// byte becomes 0.
-void BlendSource(const BYTE* s, BYTE* d, size_t pixels) {
+// Sixteen pixels of src blended onto dst with the 16-bit weights weightOf(src lanes), bytes
+// B, G, R, A all blended (the caller fixes the fourth byte).
+template <typename WeightOf>
+inline __m512i Blend16(__m512i src, __m512i dst, WeightOf weightOf) {
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i alphaByte = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-    const auto blend = [](__m512i s16, __m512i d16, __m512i a16) {
-        const __m512i p = _mm512_srli_epi16(_mm512_mullo_epi16(s16, a16), 8);
-        const __m512i q = _mm512_srli_epi16(_mm512_mullo_epi16(d16, a16), 8);
-        return _mm512_sub_epi16(_mm512_add_epi16(d16, p), q);
-    };
-    const auto alphaLanes = [](__m512i pixels16) {
-        return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(pixels16, _MM_SHUFFLE(3, 3, 3, 3)),
-                                      _MM_SHUFFLE(3, 3, 3, 3));
-    };
-    for (size_t i = 0; i < pixels; i += 16, s += 64, d += 64) {
-        const __mmask16 lanes = LowLanes16(pixels - i);
-        const __m512i src = _mm512_maskz_loadu_epi32(lanes, s);
-        const __m512i dst = _mm512_maskz_loadu_epi32(lanes, d);
-        const __m512i sLo = _mm512_unpacklo_epi8(src, zero), sHi = _mm512_unpackhi_epi8(src, zero);
-        const __m512i lo = blend(sLo, _mm512_unpacklo_epi8(dst, zero), alphaLanes(sLo));
-        const __m512i hi = blend(sHi, _mm512_unpackhi_epi8(dst, zero), alphaLanes(sHi));
-        const __m512i blended = _mm512_andnot_si512(alphaByte, _mm512_packus_epi16(lo, hi));
-        const __mmask16 opaque =
-            _mm512_cmpeq_epi32_mask(_mm512_and_si512(src, alphaByte), alphaByte);
-        const __mmask16 clear = _mm512_testn_epi32_mask(src, alphaByte);
-        const __m512i out =
-            _mm512_mask_blend_epi32(opaque, _mm512_mask_blend_epi32(clear, blended, dst), src);
-        _mm512_mask_storeu_epi32(d, lanes, out);
-    }
+    const __m512i sLo = _mm512_unpacklo_epi8(src, zero), sHi = _mm512_unpackhi_epi8(src, zero);
+    const __m512i lo = BlendLanes(sLo, _mm512_unpacklo_epi8(dst, zero), weightOf(sLo));
+    const __m512i hi = BlendLanes(sHi, _mm512_unpackhi_epi8(dst, zero), weightOf(sHi));
+    return _mm512_packus_epi16(lo, hi);
 }
 
-struct OpsAvx512 {
-    static void ToBgra(const BYTE* yuy2, BYTE* bgra, size_t pixels) {
-        const LONG bytes = static_cast<LONG>(2 * pixels);
-        Yuy2ToRgb32Rows_AVX512(yuy2, bgra, yuy2 + bytes, bytes, 2 * bytes, bytes);
+// The source-alpha rule: a = 0 keeps dst, a = 255 takes src's four bytes, otherwise B, G, R blend
+// by a and the fourth byte becomes 0.
+inline __m512i BlendSource16(__m512i src, __m512i dst) {
+    const __m512i alphaByte = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512i blended = _mm512_andnot_si512(
+        alphaByte, Blend16(src, dst, [](__m512i s16) {
+            return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3)),
+                                          _MM_SHUFFLE(3, 3, 3, 3));
+        }));
+    const __mmask16 opaque = _mm512_cmpeq_epi32_mask(_mm512_and_si512(src, alphaByte), alphaByte);
+    const __mmask16 clear = _mm512_testn_epi32_mask(src, alphaByte);
+    return _mm512_mask_blend_epi32(opaque, _mm512_mask_blend_epi32(clear, blended, dst), src);
+}
+
+// The constant blend: B, G, R by the weight, dst's fourth byte kept.
+inline __m512i BlendConstant16(__m512i src, __m512i dst, __m512i weight) {
+    const __m512i alphaByte = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512i blended = Blend16(src, dst, [weight](__m512i) { return weight; });
+    return _mm512_ternarylogic_epi32(alphaByte, dst, blended, 0xCA);  // alphaByte ? dst : blended
+}
+
+// Blocks of up to 32 pixels over [first, end), widened to whole pairs and cut at rowPixels.
+// written(layerLow, layerHigh) gives the pairs the layer writes (bit k: pair k), combine(layer,
+// picture) the BGRA result of sixteen pixels.
+template <typename Written, typename Combine>
+void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end,
+              Written written, Combine combine) {
+    rowPixels &= ~size_t{1};
+    end = std::min((end + 1) & ~size_t{1}, rowPixels);
+    for (size_t p = first & ~size_t{1}; p < end; p += 32) {
+        const size_t n = std::min<size_t>(32, end - p), pairs = n / 2;
+        const BYTE* l = layer + 4 * p;
+        BYTE* f = frame + 2 * p;
+        const __m512i layerLow = _mm512_maskz_loadu_epi32(LowDwords(n), l);
+        const __m512i layerHigh = _mm512_maskz_loadu_epi32(LowDwords(n > 16 ? n - 16 : 0), l + 64);
+        const __mmask16 store = written(layerLow, layerHigh) & LowDwords(pairs);
+        if (store == 0) continue;
+        const __m512i v = _mm512_maskz_loadu_epi32(LowDwords(pairs), f);
+        // Pair k + 1's chroma for the odd pixel of pair k; at the row end the pair's own.
+        const size_t nexts = p + n < rowPixels ? pairs : pairs - 1;
+        const __m512i next = _mm512_mask_loadu_epi32(v, LowDwords(nexts), f + 4);
+        const Bgra64 picture = ThirtyTwoPixelsToBgra(v, next);
+        const __m512i yuy2 =
+            ThirtyTwoPixelsToYuy2(combine(layerLow, picture.low), combine(layerHigh, picture.high));
+        _mm512_mask_storeu_epi32(f, store, yuy2);
     }
-    static void ToYuy2(const BYTE* bgra, BYTE* yuy2, size_t pixels) {
-        const LONG n = static_cast<LONG>(pixels);
-        Rgb32ToYuy2Rows_AVX512(bgra, yuy2, 4 * n, 2 * n, n, 1);
-    }
-    static void Key(const BYTE* layer, BYTE* bgra, size_t pixels, DWORD key) {
-        ColorKeyCopy_AVX2(layer, bgra, 0, 0, static_cast<LONG>(pixels), 1, key);
-    }
-    static void BlendConstant(const BYTE* src, BYTE* dst, size_t pixels, LONG alpha) {
-        BlendConstantAlpha_AVX2(src, dst, static_cast<LONG>(pixels), 1, alpha);
-    }
-    static void BlendSource(const BYTE* src, BYTE* dst, size_t pixels) {
-        ::BlendSource(src, dst, pixels);
-    }
-    static PairCoverage KeyedCoverage(const BYTE* layer, size_t pairs, DWORD key) {
-        return Coverage(layer, pairs, KeyedWritten{PairOf(key)});
-    }
-    static PairCoverage AlphaCoverage(const BYTE* layer, size_t pairs) {
-        return Coverage(layer, pairs, AlphaWritten{});
-    }
-    static void MergeKeyed(BYTE* frame, const BYTE* yuy2, const BYTE* layer, size_t pairs,
-                           DWORD key) {
-        Merge(frame, yuy2, layer, pairs, KeyedWritten{PairOf(key)});
-    }
-    static void MergeAlpha(BYTE* frame, const BYTE* yuy2, const BYTE* layer, size_t pairs) {
-        Merge(frame, yuy2, layer, pairs, AlphaWritten{});
-    }
-};
+}
 
 }  // namespace
 
 void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                               size_t end, DWORD key, LONG opacity) {
-    composite_loop::KeyedRow<OpsAvx512>(frame, layer, rowPixels, first, end, key, opacity);
+    const __m512i keyPixel = _mm512_set1_epi32(static_cast<int>(key));
+    const __m512i keyPair = PairOf(key);
+    const auto written = [keyPair](__m512i low, __m512i high) {
+        return static_cast<__mmask16>(_mm512_cmpneq_epi64_mask(low, keyPair) |
+                                      (unsigned{_mm512_cmpneq_epi64_mask(high, keyPair)} << 8));
+    };
+    // The keyed layer: the picture where the layer holds the key.
+    const auto keyed = [keyPixel](__m512i layerPixels, __m512i picture) {
+        return _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(layerPixels, keyPixel), layerPixels,
+                                       picture);
+    };
+    if (opacity == 0) {
+        FusedRow(frame, layer, rowPixels, first, end, written, keyed);
+        return;
+    }
+    const __m512i weight = _mm512_set1_epi16(static_cast<short>(opacity & 0xFFFF));
+    FusedRow(frame, layer, rowPixels, first, end, written,
+             [&](__m512i layerPixels, __m512i picture) {
+                 return BlendConstant16(keyed(layerPixels, picture), picture, weight);
+             });
 }
 
 void CompositeAlphaRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                               size_t end) {
-    composite_loop::AlphaRow<OpsAvx512>(frame, layer, rowPixels, first, end);
+    const __m512i alphaPair = PairOf(0xFF000000u);
+    FusedRow(
+        frame, layer, rowPixels, first, end,
+        [alphaPair](__m512i low, __m512i high) {
+            return static_cast<__mmask16>(_mm512_test_epi64_mask(low, alphaPair) |
+                                          (unsigned{_mm512_test_epi64_mask(high, alphaPair)} << 8));
+        },
+        BlendSource16);
 }

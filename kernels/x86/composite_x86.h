@@ -15,8 +15,8 @@ void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
                             size_t end, DWORD key, LONG opacity);
 void CompositeAlphaRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                             size_t end);
-// Pair coverage and write-back with opmasks; the conversions' AVX512 tier and the AVX2 key and
-// blends.
+// In registers: the conversions' AVX-512 steps, the key and blends, and the write-back under an
+// opmask of the pairs written, with no buffer.
 void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                               size_t end, DWORD key, LONG opacity);
 void CompositeAlphaRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,

@@ -1,0 +1,196 @@
+// The step functions of the AVX-512 colour conversions (F, BW, VBMI, VNNI): 32 pixels YUY2 to BGRA
+// and 32 pixels BGRA to YUY2, exact to the scalar twins (docs/fixed-point.md). Shared by the
+// conversion kernels and the fused compositing rows; include only in translation units compiled
+// for AVX-512. Everything here has internal linkage, so no copy is shared with code built for
+// another instruction set.
+#pragma once
+
+#include <immintrin.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/win32/types.h"
+
+namespace {
+
+using ByteIndex = std::array<uint8_t, 64>;
+using WordIndex = std::array<uint16_t, 32>;
+
+inline __m512i Indices(const ByteIndex& i) {
+    return _mm512_loadu_si512(i.data());
+}
+inline __m512i Indices(const WordIndex& i) {
+    return _mm512_loadu_si512(i.data());
+}
+// Word pairs (lo, hi) in every 32-bit lane.
+inline __m512i WordPair(int lo, int hi) {
+    return _mm512_set1_epi32(static_cast<int>((static_cast<unsigned>(hi) << 16) |
+                                              (static_cast<unsigned>(lo) & 0xFFFFu)));
+}
+inline __mmask16 LowDwords(size_t n) {
+    return static_cast<__mmask16>(n >= 16 ? 0xFFFFu : (1u << n) - 1);
+}
+
+// --- YUY2 to BGRA ---
+//
+// Dword k of a 64-byte load holds pair k: Y0, Cb, Y1, Cr. Every sum is formed at four times the
+// scale of the scalar twin, x4 = 4 (19077 (Y - 16) + 8192 + chroma term), with operands 4Y
+// (<= 1020) and 4dB, 4dR (-1024..1016) that still fit 16 bits, so that the high word of x4 is
+// floor(x / 2^14), the scalar twin's shift, with no shift of our own. |x4| < 2^26: no overflow.
+
+// The high words of the even pixels' sums (first source) and the odd pixels' (second source) in
+// pixel order.
+constexpr WordIndex kHighWordsInPixelOrder = [] {
+    WordIndex idx{};
+    for (int p = 0; p < 32; ++p) idx[p] = static_cast<uint16_t>(p % 2 == 0 ? p + 1 : 32 + p);
+    return idx;
+}();
+
+// packus(B, G) holds, per 128-bit lane L, B of pixels 8L..8L+7 then G of the same pixels;
+// packus(R, 255) the same with R and alpha. Output half h (pixels 16h..16h+15) in BGRA order.
+constexpr ByteIndex BgraIndex(int half) {
+    ByteIndex idx{};
+    for (int q = 0; q < 16; ++q) {
+        const int p = 16 * half + q;
+        const int at = 16 * (p / 8) + p % 8;
+        idx[4 * q] = static_cast<uint8_t>(at);
+        idx[4 * q + 1] = static_cast<uint8_t>(at + 8);
+        idx[4 * q + 2] = static_cast<uint8_t>(64 + at);
+        idx[4 * q + 3] = static_cast<uint8_t>(64 + at + 8);
+    }
+    return idx;
+}
+constexpr ByteIndex kBgraLow = BgraIndex(0), kBgraHigh = BgraIndex(1);
+
+struct Bgra64 {
+    __m512i low, high;  // pixels 0-15, 16-31
+};
+
+// v: pairs 0..15; next: pairs 1..16 (pair k + 1 in dword k; at the row end pair k itself, which
+// makes the odd pixel's sum twice its own chroma, the scalar twin's row-end rule).
+inline Bgra64 ThirtyTwoPixelsToBgra(__m512i v, __m512i next) {
+    const __m512i chromaBy8 = _mm512_set1_epi32(0x08000800);  // bytes 0, 8, 0, 8
+    const __m512i k1024 = _mm512_set1_epi16(1024);
+    // 8 Cb, 8 Cr of pair k (and of pair k + 1) as words.
+    const __m512i c8 = _mm512_maddubs_epi16(v, chromaBy8);
+    const __m512i n8 = _mm512_maddubs_epi16(next, chromaBy8);
+    // 4 dB = 4 (2 Cb - 256) for the even pixel; 4 (Cb_k + Cb_k+1 - 256) for the odd one (the
+    // average of 8 Cb_k and 8 Cb_k+1 is exact: their sum is even).
+    const __m512i dEven = _mm512_sub_epi16(c8, k1024);
+    const __m512i dOdd = _mm512_sub_epi16(_mm512_avg_epu16(c8, n8), k1024);
+    // 4 Y in the low word (even pixel) or in the high word (odd pixel), 0 in the other.
+    const __m512i yEven = _mm512_maddubs_epi16(v, _mm512_set1_epi32(0x00000004));
+    const __m512i yOdd = _mm512_maddubs_epi16(v, _mm512_set1_epi32(0x00040000));
+    // 4 (19077 (Y - 16) + 8192) = 19077 * 4Y - 1188160.
+    const __m512i lumaOffset = _mm512_set1_epi32(4 * (8192 - 16 * 19077));
+    const __m512i lumaGain = _mm512_set1_epi16(19077);
+    const __m512i ytEven = _mm512_dpwssd_epi32(lumaOffset, yEven, lumaGain);
+    const __m512i ytOdd = _mm512_dpwssd_epi32(lumaOffset, yOdd, lumaGain);
+    const __m512i toB = WordPair(16525, 0), toG = WordPair(-3209, -6660), toR = WordPair(0, 13075);
+    const __m512i order = Indices(kHighWordsInPixelOrder);
+    const __m512i b = _mm512_permutex2var_epi16(_mm512_dpwssd_epi32(ytEven, dEven, toB), order,
+                                                _mm512_dpwssd_epi32(ytOdd, dOdd, toB));
+    const __m512i g = _mm512_permutex2var_epi16(_mm512_dpwssd_epi32(ytEven, dEven, toG), order,
+                                                _mm512_dpwssd_epi32(ytOdd, dOdd, toG));
+    const __m512i r = _mm512_permutex2var_epi16(_mm512_dpwssd_epi32(ytEven, dEven, toR), order,
+                                                _mm512_dpwssd_epi32(ytOdd, dOdd, toR));
+    // packus clamps to 0..255.
+    const __m512i bg = _mm512_packus_epi16(b, g);
+    const __m512i ra = _mm512_packus_epi16(r, _mm512_set1_epi16(255));
+    return {_mm512_permutex2var_epi8(bg, Indices(kBgraLow), ra),
+            _mm512_permutex2var_epi8(bg, Indices(kBgraHigh), ra)};
+}
+
+// --- BGRA to YUY2 ---
+//
+// Luma: 3208 B + 16519 G + 8414 R + 540672 = 256 (13 B + 65 G + 33 R + 2112) - (120 B + 121 G +
+// 34 R), each weight split as 256 a - b with a and b signed bytes, so two vpdpbusd (unsigned pixel
+// bytes times signed weight bytes, four per dword, exact in 32 bits) give the scalar twin's sum.
+//
+// Chroma: (B0 + B1) 16384 is a multiple of 2^14, so dB = ((B0 + B1) 16384 - S) >> 14 equals
+// (B0 + B1) - Q with Q = ceil(S / 2^14), S = 19077 (Y0 + Y1 - 32); the same Q serves dR. Since
+// Y0 + Y1 >= 32, Q = (19077 (Y0 + Y1) - 610464 + 16383) >> 14 >= 0, and Q <= 510; B0 + B1 <= 510,
+// so dB and dR lie within -510..510 and fit 16 bits.
+
+// packs(lumaA, lumaB) puts, in 128-bit lane L, the luma of pixels 4L..4L+3 then of pixels
+// 16+4L..16+4L+3 into words; dword m of it is a pair, the one PairInSlot(m).
+constexpr int PixelOfLumaWord(int w) {
+    const int lane = w / 8, k = w % 8;
+    return k < 4 ? 4 * lane + k : 16 + 4 * lane + k - 4;
+}
+constexpr int PairInSlot(int m) {
+    return PixelOfLumaWord(2 * m) / 2;
+}
+
+// B0, B1, R0, R1 of the pair in slot m, from the two 64-byte loads (pixel q at bytes 4q..4q+3).
+constexpr ByteIndex kBlueRedOfPairs = [] {
+    ByteIndex idx{};
+    for (int m = 0; m < 16; ++m) {
+        const int q = 2 * PairInSlot(m);
+        idx[4 * m] = static_cast<uint8_t>(4 * q);
+        idx[4 * m + 1] = static_cast<uint8_t>(4 * q + 4);
+        idx[4 * m + 2] = static_cast<uint8_t>(4 * q + 2);
+        idx[4 * m + 3] = static_cast<uint8_t>(4 * q + 6);
+    }
+    return idx;
+}();
+
+// The high words of the Cb sums (first source) and the Cr sums (second): Cb, Cr of slot m.
+constexpr WordIndex kChromaHighWords = [] {
+    WordIndex idx{};
+    for (int m = 0; m < 16; ++m) {
+        idx[2 * m] = static_cast<uint16_t>(2 * m + 1);
+        idx[2 * m + 1] = static_cast<uint16_t>(32 + 2 * m + 1);
+    }
+    return idx;
+}();
+
+// packus(luma, chroma) holds, in lane L, luma words 8L..8L+7 then chroma words 8L..8L+7 as bytes.
+// Pair p goes out as Y0, Cb, Y1, Cr.
+constexpr ByteIndex kYuy2Order = [] {
+    ByteIndex idx{};
+    const auto byteOf = [](int word, int part) { return 16 * (word / 8) + 8 * part + word % 8; };
+    for (int m = 0; m < 16; ++m) {
+        const int p = PairInSlot(m);
+        idx[4 * p] = static_cast<uint8_t>(byteOf(2 * m, 0));
+        idx[4 * p + 1] = static_cast<uint8_t>(byteOf(2 * m, 1));
+        idx[4 * p + 2] = static_cast<uint8_t>(byteOf(2 * m + 1, 0));
+        idx[4 * p + 3] = static_cast<uint8_t>(byteOf(2 * m + 1, 1));
+    }
+    return idx;
+}();
+
+inline __m512i SixteenPixelsLuma(__m512i px) {
+    // Bytes B, G, R, alpha of each pixel times (13, 65, 33, 0) and (-120, -121, -34, 0).
+    const __m512i high = _mm512_set1_epi32(0x0021410D);
+    const __m512i low = _mm512_set1_epi32(static_cast<int>(0x00DE8788u));
+    // 2112 * 256 = 540672: the offset 16 and the rounding half.
+    const __m512i t = _mm512_slli_epi32(_mm512_dpbusd_epi32(_mm512_set1_epi32(2112), px, high), 8);
+    return _mm512_srai_epi32(_mm512_dpbusd_epi32(t, px, low), 15);  // 16..235
+}
+
+// 32 pixels (a: 0-15, b: 16-31) to 16 macropixels.
+inline __m512i ThirtyTwoPixelsToYuy2(__m512i a, __m512i b) {
+    const __m512i luma = _mm512_packs_epi32(SixteenPixelsLuma(a), SixteenPixelsLuma(b));
+    // Words B0 + B1, R0 + R1 per slot.
+    const __m512i blueRed = _mm512_maddubs_epi16(
+        _mm512_permutex2var_epi8(a, Indices(kBlueRedOfPairs), b), _mm512_set1_epi8(1));
+    const __m512i q = _mm512_srai_epi32(
+        _mm512_dpwssd_epi32(_mm512_set1_epi32(16383 - 32 * 19077), luma, _mm512_set1_epi16(19077)),
+        14);
+    // Q into both words of its dword (byte indices count from the 128-bit lane's start).
+    const __m512i qBoth =
+        _mm512_shuffle_epi8(q, _mm512_set4_epi32(0x0D0C0D0C, 0x09080908, 0x05040504, 0x01000100));
+    const __m512i diffs = _mm512_sub_epi16(blueRed, qBoth);  // dB, dR
+    // 8421376 = 128.5 * 2^16; the high word is the scalar twin's >> 16.
+    const __m512i chromaOffset = _mm512_set1_epi32(8421376);
+    const __m512i cb = _mm512_dpwssd_epi32(chromaOffset, diffs, WordPair(16244, 0));
+    const __m512i cr = _mm512_dpwssd_epi32(chromaOffset, diffs, WordPair(0, 20531));
+    const __m512i chroma = _mm512_permutex2var_epi16(cb, Indices(kChromaHighWords), cr);
+    // packus clamps chroma to 0..255; luma is already within range.
+    return _mm512_permutexvar_epi8(Indices(kYuy2Order), _mm512_packus_epi16(luma, chroma));
+}
+
+}  // namespace
