@@ -26,7 +26,11 @@ CDrawingCanvas::CDrawingCanvas() : m_sprayRandom(SpraySeed()) {}
 
 void CDrawingCanvas::Resize(FrameSize frame) {
     if (!IsSized(frame)) frame = FrameSize{};
-    if (frame.width == m_frame.width && frame.height == m_frame.height) return;
+    if (frame.width == m_frame.width && frame.height == m_frame.height) {
+        // A shown canvas whose pixels could not be had before gets another try.
+        if (m_shown) Allocate();
+        return;
+    }
     m_frame = frame;
     if (!m_canvas.Empty() || m_shown) {
         PixelBuffer canvas;
