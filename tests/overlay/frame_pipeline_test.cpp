@@ -247,9 +247,11 @@ TEST_F(OverlayGraph, SampleWithAnotherSubtypeIsRefusedNotDeliveredUnwritten) {
     m_source->SetFrames(frames);
     ConnectAll(MakeYuy2Type(8, 6));
     ASSERT_EQ(m_graph->Run(), S_OK);
+    // The input pin reports the refused type before Receive returns to the source; wait for the
+    // source's own abort, or stopping the graph first would make it take the refusal for the stop.
     GraphEvent event{};
     while (m_graph->GetEvent(&event, 2000) == S_OK && event.code != EC_COMPLETE &&
-           event.code != EC_ERRORABORT) {
+           !(event.code == EC_ERRORABORT && event.param1 == VFW_E_INVALIDMEDIATYPE)) {
     }
     ASSERT_EQ(m_graph->Stop(), S_OK);
     EXPECT_EQ(m_source->StreamResult(), VFW_E_INVALIDMEDIATYPE);
