@@ -35,7 +35,9 @@ struct BenchSize {
     const char* name;
     LONG width, height;
 };
-constexpr BenchSize kSizes[] = {{"720x576", 720, 576}, {"1920x1080", 1920, 1080}};
+// 64x36: so small that the fixed cost of a frame (locks, sample handling, delivery) shows.
+constexpr BenchSize kSizes[] = {
+    {"64x36", 64, 36}, {"720x576", 720, 576}, {"1920x1080", 1920, 1080}};
 
 struct Situation {
     const char* name;
