@@ -1,114 +1,146 @@
-// The fused compositing rows with AVX2: the AVX2 conversions, key and blends on each chunk, and
-// the pair coverage and write-back four pixel pairs (one 32-byte layer load) at a time, a pair
-// being one 64-bit lane.
+// The fused compositing rows with AVX2, in registers: per block of up to 16 pixels the picture is
+// converted to BGRA with the conversions' own steps, keyed or blended with the layer, converted
+// back and stored under a lane mask of the pixel pairs the layer writes (a 64-bit lane of the
+// layer, a 32-bit lane of the macropixels); row tails with masked loads and stores. Blocks the
+// layer leaves out are neither converted nor stored. Same bytes as the scalar twins.
 #include <immintrin.h>
 
-#include "kernels/c/composite_c.h"
-#include "kernels/composite_row_loop.h"
+#include <algorithm>
+#include <cstdint>
+
 #include "kernels/x86/composite_x86.h"
-#include "kernels/x86/kernels_x86.h"
+#include "kernels/x86/convert_avx2_steps.h"
 
 namespace {
-
-using composite_loop::PairCoverage;
 
 inline __m256i Load(const BYTE* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
-inline void Store(BYTE* p, __m256i v) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
 inline __m256i PairOf(DWORD pixel) {
     return _mm256_set1_epi64x(static_cast<long long>((uint64_t{pixel} << 32) | pixel));
 }
-
-// All ones in each pair a keyed layer leaves out (both pixels the key) ...
-inline __m256i KeyedOut(__m256i pixels, __m256i keyPair) {
-    return _mm256_cmpeq_epi64(pixels, keyPair);
+// All ones in the 32-bit lanes below n (0..8).
+inline __m256i LowLanes(size_t n) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n)),
+                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
-// ... or an alpha layer leaves out (both alpha bytes 0).
-inline __m256i AlphaOut(__m256i pixels) {
-    return _mm256_cmpeq_epi64(_mm256_and_si256(pixels, PairOf(0xFF000000u)),
-                              _mm256_setzero_si256());
+// The first n (0..8) 32-bit values at p; lanes beyond n are 0 and their bytes are not read.
+inline __m256i LoadLanes(const BYTE* p, size_t n) {
+    if (n >= 8) return Load(p);
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), LowLanes(n));
 }
-
-template <typename Out, typename Tail>
-PairCoverage Coverage(const BYTE* layer, size_t pairs, Out out, Tail tail) {
-    PairCoverage coverage;
-    size_t k = 0;
-    for (; k + 4 <= pairs; k += 4) {
-        const int left = _mm256_movemask_pd(_mm256_castsi256_pd(out(Load(layer + 8 * k))));
-        coverage.Add(k, ~unsigned(left) & 0xFu);
-    }
-    if (k < pairs) coverage.Add(k, tail(layer + 8 * k, pairs - k));
-    return coverage;
+inline __m256i Select(__m256i mask, __m256i ifSet, __m256i ifClear) {
+    return _mm256_blendv_epi8(ifClear, ifSet, mask);
 }
 
-// Eight pairs per step: the in-lane narrowing leaves the pairs in the order 0 1 4 5 2 3 6 7,
-// which one cross-lane permute of 64-bit lanes puts right.
-template <typename Out, typename Tail>
-void Merge(BYTE* frame, const BYTE* yuy2, const BYTE* layer, size_t pairs, Out out, Tail tail) {
-    size_t k = 0;
-    for (; k + 8 <= pairs; k += 8) {
-        const __m256 a = _mm256_castsi256_ps(out(Load(layer + 8 * k)));
-        const __m256 b = _mm256_castsi256_ps(out(Load(layer + 8 * k + 32)));
-        const __m256i keep = _mm256_permute4x64_epi64(
-            _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
-            _MM_SHUFFLE(3, 1, 2, 0));
-        Store(frame + 4 * k, _mm256_blendv_epi8(Load(yuy2 + 4 * k), Load(frame + 4 * k), keep));
-    }
-    if (k < pairs) tail(frame + 4 * k, yuy2 + 4 * k, layer + 8 * k, pairs - k);
+// d + ((s*w) >> 8) - ((d*w) >> 8) on 16-bit lanes: the products keep their low 16 bits and shift
+// logically, as the scalar twin computes them; the sum lies in -255..510 until packus clamps it.
+inline __m256i BlendLanes(__m256i s16, __m256i d16, __m256i w16) {
+    const __m256i p = _mm256_srli_epi16(_mm256_mullo_epi16(s16, w16), 8);
+    const __m256i q = _mm256_srli_epi16(_mm256_mullo_epi16(d16, w16), 8);
+    return _mm256_sub_epi16(_mm256_add_epi16(d16, p), q);
 }
 
-struct OpsAvx2 {
-    static void ToBgra(const BYTE* yuy2, BYTE* bgra, size_t pixels) {
-        const LONG bytes = static_cast<LONG>(2 * pixels);
-        Yuy2ToRgb32Rows_AVX2(yuy2, bgra, yuy2 + bytes, bytes, 2 * bytes, bytes);
+// Eight pixels of src blended onto dst with the 16-bit weights weightOf(src lanes); all four bytes
+// blended (the caller fixes the fourth).
+template <typename WeightOf>
+inline __m256i Blend8(__m256i src, __m256i dst, WeightOf weightOf) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sLo = _mm256_unpacklo_epi8(src, zero), sHi = _mm256_unpackhi_epi8(src, zero);
+    const __m256i lo = BlendLanes(sLo, _mm256_unpacklo_epi8(dst, zero), weightOf(sLo));
+    const __m256i hi = BlendLanes(sHi, _mm256_unpackhi_epi8(dst, zero), weightOf(sHi));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+// The source-alpha rule: a = 0 keeps dst, a = 255 takes src's four bytes, otherwise B, G, R blend
+// by a and the fourth byte becomes 0.
+inline __m256i BlendSource8(__m256i src, __m256i dst) {
+    const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i blended = _mm256_andnot_si256(
+        alphaByte, Blend8(src, dst, [](__m256i s16) {
+            return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3)),
+                                          _MM_SHUFFLE(3, 3, 3, 3));
+        }));
+    const __m256i a = _mm256_and_si256(src, alphaByte);
+    const __m256i opaque = _mm256_cmpeq_epi32(a, alphaByte);
+    const __m256i clear = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
+    return Select(opaque, src, Select(clear, dst, blended));
+}
+
+// The constant blend: B, G, R by the weight, dst's fourth byte kept.
+inline __m256i BlendConstant8(__m256i src, __m256i dst, __m256i weight) {
+    const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    return Select(alphaByte, dst, Blend8(src, dst, [weight](__m256i) { return weight; }));
+}
+
+// One 32-bit lane per pair (pairs 0-3 from a, 4-7 from b) from 64-bit lane masks: the in-lane
+// narrowing leaves the order 0 1 4 5 2 3 6 7, which one cross-lane permute puts right.
+inline __m256i PairLanes(__m256i a, __m256i b) {
+    const __m256 fa = _mm256_castsi256_ps(a), fb = _mm256_castsi256_ps(b);
+    return _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// Blocks of up to 16 pixels over [first, end), widened to whole pairs and cut at rowPixels.
+// leftOut(layer pixels) gives all ones in each 64-bit lane (pixel pair) the layer leaves out,
+// combine(layer, picture) the BGRA result of eight pixels.
+template <typename LeftOut, typename Combine>
+void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end,
+              LeftOut leftOut, Combine combine) {
+    const Yuy2Constants toBgra;
+    const BgraConstants toYuy2;
+    rowPixels &= ~size_t{1};
+    end = std::min((end + 1) & ~size_t{1}, rowPixels);
+    for (size_t p = first & ~size_t{1}; p < end; p += 16) {
+        const size_t n = std::min<size_t>(16, end - p), pairs = n / 2;
+        const BYTE* l = layer + 4 * p;
+        BYTE* f = frame + 2 * p;
+        const __m256i layerLow = LoadLanes(l, n);
+        const __m256i layerHigh = n > 8 ? LoadLanes(l + 32, n - 8) : _mm256_setzero_si256();
+        const __m256i store =
+            _mm256_andnot_si256(PairLanes(leftOut(layerLow), leftOut(layerHigh)), LowLanes(pairs));
+        if (_mm256_testz_si256(store, store)) continue;
+        const __m256i v = LoadLanes(f, pairs);
+        // Pair k + 1's chroma for the odd pixel of pair k; at the row end the pair's own.
+        const size_t nexts = p + n < rowPixels ? pairs : pairs - 1;
+        const __m256i next = Select(LowLanes(nexts), LoadLanes(f + 4, nexts), v);
+        const Bgra32 picture = SixteenPixelsToBgra(toBgra, v, next);
+        const __m256i yuy2 = SixteenPixelsToYuy2(toYuy2, combine(layerLow, picture.low),
+                                                 combine(layerHigh, picture.high));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(f), store, yuy2);
     }
-    static void ToYuy2(const BYTE* bgra, BYTE* yuy2, size_t pixels) {
-        const LONG n = static_cast<LONG>(pixels);
-        Rgb32ToYuy2Rows_AVX2(bgra, yuy2, 4 * n, 2 * n, n, 1);
-    }
-    static void Key(const BYTE* layer, BYTE* bgra, size_t pixels, DWORD key) {
-        ColorKeyCopy_AVX2(layer, bgra, 0, 0, static_cast<LONG>(pixels), 1, key);
-    }
-    static void BlendConstant(const BYTE* src, BYTE* dst, size_t pixels, LONG alpha) {
-        BlendConstantAlpha_AVX2(src, dst, static_cast<LONG>(pixels), 1, alpha);
-    }
-    static void BlendSource(const BYTE* src, BYTE* dst, size_t pixels) {
-        BlendSourceAlpha_AVX2(src, dst, static_cast<LONG>(pixels), 1);
-    }
-    static PairCoverage KeyedCoverage(const BYTE* layer, size_t pairs, DWORD key) {
-        const __m256i k = PairOf(key);
-        return Coverage(
-            layer, pairs, [&](__m256i v) { return KeyedOut(v, k); },
-            [&](const BYTE* l, size_t n) { return KeyedPairCoverage_C(l, n, key); });
-    }
-    static PairCoverage AlphaCoverage(const BYTE* layer, size_t pairs) {
-        return Coverage(layer, pairs, AlphaOut, AlphaPairCoverage_C);
-    }
-    static void MergeKeyed(BYTE* frame, const BYTE* yuy2, const BYTE* layer, size_t pairs,
-                           DWORD key) {
-        const __m256i k = PairOf(key);
-        Merge(
-            frame, yuy2, layer, pairs, [&](__m256i v) { return KeyedOut(v, k); },
-            [&](BYTE* f, const BYTE* y, const BYTE* l, size_t n) {
-                MergeKeyedPairs_C(f, y, l, n, key);
-            });
-    }
-    static void MergeAlpha(BYTE* frame, const BYTE* yuy2, const BYTE* layer, size_t pairs) {
-        Merge(frame, yuy2, layer, pairs, AlphaOut, MergeAlphaPairs_C);
-    }
-};
+}
 
 }  // namespace
 
 void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                             size_t end, DWORD key, LONG opacity) {
-    composite_loop::KeyedRow<OpsAvx2>(frame, layer, rowPixels, first, end, key, opacity);
+    const __m256i keyPixel = _mm256_set1_epi32(static_cast<int>(key));
+    const __m256i keyPair = PairOf(key);
+    const auto leftOut = [keyPair](__m256i pixels) { return _mm256_cmpeq_epi64(pixels, keyPair); };
+    // The keyed layer: the picture where the layer holds the key.
+    const auto keyed = [keyPixel](__m256i layerPixels, __m256i picture) {
+        return Select(_mm256_cmpeq_epi32(layerPixels, keyPixel), picture, layerPixels);
+    };
+    if (opacity == 0) {
+        FusedRow(frame, layer, rowPixels, first, end, leftOut, keyed);
+        return;
+    }
+    const __m256i weight = _mm256_set1_epi16(static_cast<short>(opacity & 0xFFFF));
+    FusedRow(frame, layer, rowPixels, first, end, leftOut,
+             [&](__m256i layerPixels, __m256i picture) {
+                 return BlendConstant8(keyed(layerPixels, picture), picture, weight);
+             });
 }
 
 void CompositeAlphaRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                             size_t end) {
-    composite_loop::AlphaRow<OpsAvx2>(frame, layer, rowPixels, first, end);
+    const __m256i alphaPair = PairOf(0xFF000000u);
+    FusedRow(
+        frame, layer, rowPixels, first, end,
+        [alphaPair](__m256i pixels) {
+            return _mm256_cmpeq_epi64(_mm256_and_si256(pixels, alphaPair), _mm256_setzero_si256());
+        },
+        BlendSource8);
 }

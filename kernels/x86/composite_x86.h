@@ -11,6 +11,8 @@ void CompositeKeyedRow_SSE2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
                             size_t end, DWORD key, LONG opacity);
 void CompositeAlphaRow_SSE2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                             size_t end);
+// In registers, sixteen pixels a block: the conversions' AVX2 steps, the key and blends, and the
+// write-back under a lane mask of the pairs written.
 void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                             size_t end, DWORD key, LONG opacity);
 void CompositeAlphaRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
