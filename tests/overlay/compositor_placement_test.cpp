@@ -2,6 +2,8 @@
 // and blended result against the scalar kernels, and pixel pairs the layer leaves out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -165,6 +167,41 @@ TEST(KeyedLayers, LeaveTheWholePictureAloneWhenAllKeyed) {
                         motion, path);
         EXPECT_EQ(frame.Picture(), before);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A compositor that fails inside returns normally: its layer is missing or partly drawn on this
+// frame, nothing is written outside the frame, and the next layer still draws.
+TEST(Compositors, CatchTheirOwnFailures) {
+    std::mt19937 rng(6);
+    const std::vector<BYTE> text = KeyedPixels(64, 16, kTextKey, rng);
+    const std::vector<BYTE> canvas(size_t(4) * 128 * 64, 0xFF);
+    LayerPixels failing = Layer(text, 64, 16);
+    failing.coverage = [](LONG row) -> ColumnRange {
+        if (row >= 8) throw std::bad_alloc();
+        return {0, 64};
+    };
+    TestFrame frame(128, 64, rng);
+    const std::vector<BYTE> before = frame.Picture();
+    CompositeCaption(frame.Target(), failing, 0, 0);
+    CompositeImage(frame.Target(), failing, 64, 16, 0, 0, 0);
+    TickerMotionState motion{10, 0.0, 0.0};
+    EXPECT_EQ(CompositeTicker(frame.Target(), failing, TickerLook{false, 0xFF000000, 0}, motion),
+              TickerOutcome::kShown);
+    LayerPixels failingCanvas = Layer(canvas, 128, 64);
+    failingCanvas.coverage = [](LONG) -> ColumnRange { throw std::bad_alloc(); };
+    CompositeDrawing(frame.Target(), failingCanvas, nullptr, 0, 0);
+    EXPECT_TRUE(frame.GuardsIntact());
+    // Rows from 8 down were never reached.
+    const std::vector<BYTE> after = frame.Picture();
+    EXPECT_TRUE(std::equal(after.begin() + 8 * 256, after.end(), before.begin() + 8 * 256));
+    // The next layer draws as usual.
+    const std::vector<BYTE> opaque(size_t(4) * 128 * 64, 0xFF);
+    CompositeDrawing(frame.Target(), Layer(opaque, 128, 64), nullptr, 0, 0);
+    EXPECT_NE(frame.Picture(), after);
 }
 
 }  // namespace
