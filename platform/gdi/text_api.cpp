@@ -25,6 +25,21 @@ FontInstance* InstanceOf(DeviceContext* dc) {
     return font->instance.get();
 }
 
+// Without DT_NOPREFIX, "&" marks the next character as a mnemonic and "&&" stands for "&". The
+// marked character is drawn without its underline; a "&" at the end draws nothing.
+std::u32string StripPrefixes(const std::u32string& text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != U'&') {
+            out.push_back(text[i]);
+        } else if (i + 1 < text.size()) {
+            out.push_back(text[++i]);  // the marked character, or "&" for "&&"
+        }
+    }
+    return out;
+}
+
 // Splits at CR LF, CR and LF.
 std::vector<std::u32string> SplitLines(const std::u32string& text) {
     std::vector<std::u32string> lines;
@@ -163,7 +178,8 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
     FontInstance* font = InstanceOf(dc);
     if (font == nullptr) return 0;
 
-    const std::u32string text = DecodeAnsi(lpchText, size_t(cchText));
+    std::u32string text = DecodeAnsi(lpchText, size_t(cchText));
+    if (!(format & DT_NOPREFIX)) text = StripPrefixes(text);
     const bool single = (format & DT_SINGLELINE) != 0;
     std::vector<std::u32string> lines;
     if (single) {

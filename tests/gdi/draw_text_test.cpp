@@ -86,6 +86,21 @@ TEST_F(DrawText, LineBreaksVerticalCentringAndWordBreaks) {
     EXPECT_GT(InkBox().right, 10) << "the unsplit word runs past the rectangle";
 }
 
+TEST_F(DrawText, PrefixCharactersUnlessNoPrefix) {
+    UseBitmap(120, 24);
+    Draw("a&&b", {0, 0, 120, 24}, DT_LEFT);
+    const std::vector<uint32_t> ampersand = Pixels();
+    UseBitmap(120, 24);
+    Draw("a&b", {0, 0, 120, 24}, DT_NOPREFIX);
+    EXPECT_EQ(Pixels(), ampersand) << "&& draws one &";
+    UseBitmap(120, 24);
+    Draw("&File&", {0, 0, 120, 24}, DT_LEFT);
+    const std::vector<uint32_t> file = Pixels();
+    UseBitmap(120, 24);
+    Draw("File", {0, 0, 120, 24}, DT_LEFT);
+    EXPECT_EQ(Pixels(), file) << "the marks themselves draw nothing";
+}
+
 TEST_F(DrawText, ColoursModesAndQuality) {
     UseBitmap(60, 24);
     SetTextColor(m_dc, 0x000000FF);  // red
