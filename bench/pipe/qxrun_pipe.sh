@@ -7,8 +7,8 @@
 #   qxrun -i clip.y4m -o /dev/null              against   cat clip.y4m > /dev/null
 #
 # for 1920x1080 and 720x576, 4:2:2 and 4:2:0, 300 frames, qxrun passing frames through and with
-# every layer shown (caption, ticker, both image slots, pen strokes). Each line is the best of
-# REPEAT runs (default 3). Goals: pass-through within 1.10 of cat in the pipe, all layers within
+# every layer shown (caption, ticker, both image slots, pen strokes). Each time is the best of
+# REPEAT rounds (default 3) in which the five commands of a size take turns. Goals: pass-through within 1.10 of cat in the pipe, all layers within
 # 1.25.
 #
 # Usage: bench/pipe/qxrun_pipe.sh [QXRUN]   (default build/release/tools/qxrun/qxrun)
@@ -57,17 +57,26 @@ EraserMove 30 72
 QX
 
 now() { date +%s.%N; }
-# Best wall time of `repeat` runs of the shell command line $1.
-best() {
-    local fastest="" start end t
+# Wall time of one run of the shell command line $1.
+time_once() {
+    local start end
+    start=$(now)
+    bash -c "$1" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
+    end=$(now)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }'
+}
+# Best wall time of each command line over `repeat` rounds; the commands take turns within a
+# round, so a change in the machine's load reaches every one of them alike.
+best_of() {
+    local -a fastest=()
+    local i t
     for _ in $(seq "$repeat"); do
-        start=$(now)
-        bash -c "$1" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
-        end=$(now)
-        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
-        fastest=$(awk -v t="$t" -v f="$fastest" 'BEGIN { print (f == "" || t < f) ? t : f }')
+        for i in "${!commands[@]}"; do
+            t=$(time_once "${commands[$i]}")
+            fastest[$i]=$(awk -v t="$t" -v f="${fastest[$i]:-}" 'BEGIN { print (f == "" || t < f) ? t : f }')
+        done
     done
-    echo "$fastest"
+    echo "${fastest[@]}"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
@@ -80,11 +89,10 @@ for size in 1920x1080 720x576; do
         src="ffmpeg -v error -i '$clip' -f yuv4mpegpipe -"
         sink="ffmpeg -v error -f yuv4mpegpipe -i - -f null -"
         q="'$qxrun' -q -i - -o -"
-        cat_pipe=$(best "$src | cat | $sink")
-        pass=$(best "$src | $q | $sink")
-        layers=$(best "$src | $q --script '$work/layers.qx' | $sink")
-        cat_file=$(best "cat '$clip' > /dev/null")
-        file=$(best "'$qxrun' -q -i '$clip' -o /dev/null")
+        commands=("$src | cat | $sink" "$src | $q | $sink"
+            "$src | $q --script '$work/layers.qx' | $sink" "cat '$clip' > /dev/null"
+            "'$qxrun' -q -i '$clip' -o /dev/null")
+        read -r cat_pipe pass layers cat_file file <<<"$(best_of)"
         printf '%-34s %10.3f %10.3f %7s\n' "$size 4:2:${chroma#42} pipe, pass-through" \
             "$pass" "$cat_pipe" "$(ratio "$pass" "$cat_pipe")"
         printf '%-34s %10.3f %10.3f %7s\n' "$size 4:2:${chroma#42} pipe, all layers" \
