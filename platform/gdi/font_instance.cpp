@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace qxgdi {
 
@@ -84,9 +85,20 @@ std::unique_ptr<FontInstance> FontInstance::Create(const LOGFONTA& logfont) {
         }
     }
 
+    // A non-zero width asks for that average character width: the glyphs are scaled across.
+    font->m_emX = font->m_em;
+    if (logfont.lfWidth != 0) {
+        const int64_t width = std::min<int64_t>(std::abs(int64_t(logfont.lfWidth)), kMaxPixels);
+        int64_t average = upem / 2;
+        if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+            if (os2->xAvgCharWidth > 0) average = os2->xAvgCharWidth;
+        }
+        font->m_emX = FT_F26Dot6(std::max<int64_t>(width * 64 * upem / average, 64));
+    }
+
     // The chosen face was opened before its size was known.
     Face& primary = font->m_faces[0];
-    if (FT_Set_Char_Size(primary.ft, 0, font->m_em, 72, 72) != 0) return nullptr;
+    if (FT_Set_Char_Size(primary.ft, font->m_emX, font->m_em, 72, 72) != 0) return nullptr;
     primary.hb = hb_ft_font_create_referenced(primary.ft);
     hb_ft_font_set_load_flags(primary.hb, font->LoadFlags());
     return font;
@@ -117,7 +129,7 @@ bool FontInstance::OpenFace(const FaceFile& file) {
     face.synthItalic = m_logfont.lfItalic != 0 && !(ft->style_flags & FT_STYLE_FLAG_ITALIC);
     face.synthBold = bold && !(ft->style_flags & FT_STYLE_FLAG_BOLD);
     if (m_em > 0) {
-        if (FT_Set_Char_Size(ft, 0, m_em, 72, 72) != 0) {
+        if (FT_Set_Char_Size(ft, m_emX, m_em, 72, 72) != 0) {
             FT_Done_Face(ft);
             return false;
         }

@@ -97,7 +97,8 @@ class FontInstance {
     std::vector<Face> m_faces;             // [0]: the chosen face
     std::vector<std::string> m_facePaths;  // path#index of each face
     std::vector<std::string> m_files;
-    FT_F26Dot6 m_em = 0;  // em size in 1/64 pixels
+    FT_F26Dot6 m_em = 0;   // em size in 1/64 pixels
+    FT_F26Dot6 m_emX = 0;  // its horizontal size: m_em unless lfWidth asks otherwise
     int m_ascent = 0;
     int m_height = 0;
     bool m_mono = false;

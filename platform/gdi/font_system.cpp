@@ -26,7 +26,7 @@ bool ValidUtf8(const std::string& s) {
 // The key under which instances are shared: what decides the face, size and quality.
 struct InstanceKey {
     std::string face;
-    LONG height, weight;
+    LONG height, width, weight;
     BYTE italic, underline, strikeOut, charset, mono;
     bool operator==(const InstanceKey&) const = default;
 };
@@ -35,6 +35,7 @@ InstanceKey KeyOf(const LOGFONTA& logfont) {
     InstanceKey key;
     key.face = FaceName(logfont);
     key.height = logfont.lfHeight;
+    key.width = logfont.lfWidth;
     key.weight = logfont.lfWeight;
     key.italic = logfont.lfItalic != 0;
     key.underline = logfont.lfUnderline != 0;

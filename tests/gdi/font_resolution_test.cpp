@@ -81,6 +81,27 @@ TEST_F(FontResolution, HeightIsTheCellWhenPositiveAndTheEmWhenNegative) {
     }
 }
 
+TEST_F(FontResolution, WidthScalesTheGlyphsAcross) {
+    UseBitmap(4, 4);
+    LOGFONTA natural = MakeFont("DejaVu Sans", 20);
+    SelectFont(&natural);
+    const SIZE plain = Measure("abcdefgh");
+    LOGFONTA wide = natural;
+    wide.lfWidth = 20;  // about twice DejaVu Sans's own average at this height
+    SelectFont(&wide);
+    const SIZE stretched = Measure("abcdefgh");
+    EXPECT_GT(stretched.cx, plain.cx * 3 / 2);
+    EXPECT_EQ(stretched.cy, plain.cy) << "the height stays";
+    wide.lfWidth = -20;
+    SelectFont(&wide);
+    EXPECT_EQ(Measure("abcdefgh").cx, stretched.cx) << "a negative width counts as its size";
+    for (LONG width : {1, INT32_MAX, INT32_MIN}) {
+        wide.lfWidth = width;
+        SelectFont(&wide);
+        EXPECT_GE(Measure("abcdefgh").cx, 0) << width;
+    }
+}
+
 // A face file that fontconfig lists but FreeType cannot read, then no font at all.
 TEST_F(FontResolution, UnreadableFaceFallsBackAndNoFontFailsCleanly) {
     char dirTemplate[] = "/tmp/qx-broken-fonts-XXXXXX";
