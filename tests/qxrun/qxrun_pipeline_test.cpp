@@ -267,14 +267,21 @@ TEST(QxrunFaults, EndlessScriptHugeHeaderAndStalledProducer) {
     std::string clip = "YUV4MPEG2 W8 H2 C422\n";
     for (int i = 0; i < 2; ++i) clip += "FRAME\n" + std::string(32, 'x');
     producer << clip << "FRAME\n" << std::string(10, 'y') << std::flush;  // then it stalls
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The signal comes once both whole frames are written and qxrun waits inside the third.
+    const std::string expected =
+        "YUV4MPEG2 W8 H2 F25:1 Ip A1:1 C422" + clip.substr(clip.find('\n'));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadAll(dir.File("out.y4m")).size() < expected.size() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto sent = std::chrono::steady_clock::now();
     child.Signal(SIGINT);
     r = child.Wait();
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3));
     EXPECT_EQ(r.exitCode, 130) << r.err;
-    EXPECT_TRUE(ReadAll(dir.File("out.y4m")) ==
-                "YUV4MPEG2 W8 H2 F25:1 Ip A1:1 C422" + clip.substr(clip.find('\n')));
+    EXPECT_TRUE(ReadAll(dir.File("out.y4m")) == expected);
 }
 
 }  // namespace
