@@ -211,6 +211,19 @@ LineLayout FontInstance::Layout(const std::u32string& line, std::vector<int>* ad
             next = scriptOf[i];
         }
     }
+    // Numbers read left to right in any script: digits, with one separator (. , : /) between
+    // two digits, form runs of their own.
+    auto isDigit = [&](size_t i) {
+        return hb_unicode_general_category(unicode, line[i]) ==
+               HB_UNICODE_GENERAL_CATEGORY_DECIMAL_NUMBER;
+    };
+    std::vector<bool> number(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        const bool separator =
+            line[i] == U'.' || line[i] == U',' || line[i] == U':' || line[i] == U'/';
+        number[i] =
+            isDigit(i) || (separator && i > 0 && i + 1 < n && isDigit(i - 1) && isDigit(i + 1));
+    }
     auto isRtl = [](hb_script_t script) {
         return script != HB_SCRIPT_INVALID &&
                hb_script_get_horizontal_direction(script) == HB_DIRECTION_RTL;
@@ -226,13 +239,18 @@ LineLayout FontInstance::Layout(const std::u32string& line, std::vector<int>* ad
     hb_buffer_t* buffer = hb_buffer_create();
     for (size_t start = 0; start < n;) {
         size_t end = start + 1;
-        while (end < n && faceOf[end] == faceOf[start] && scriptOf[end] == scriptOf[start]) ++end;
+        while (end < n && faceOf[end] == faceOf[start] && scriptOf[end] == scriptOf[start] &&
+               number[end] == number[start])
+            ++end;
         const int face = faceOf[start];
         if (face >= 0) {
             hb_buffer_clear_contents(buffer);
             hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(line.data()), int(n),
                                 unsigned(start), int(end - start));
-            if (scriptOf[start] != HB_SCRIPT_INVALID) {
+            if (number[start]) {
+                hb_buffer_set_script(buffer, HB_SCRIPT_COMMON);
+                hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+            } else if (scriptOf[start] != HB_SCRIPT_INVALID) {
                 hb_buffer_set_script(buffer, scriptOf[start]);
                 hb_buffer_set_direction(
                     buffer, isRtl(scriptOf[start]) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);

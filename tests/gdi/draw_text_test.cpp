@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/gdi/font_instance.h"
+#include "platform/gdi/gdi_object.h"
 #include "tests/gdi/text_fixture.h"
 
 namespace {
@@ -187,6 +189,29 @@ TEST_F(DrawText, ArabicIsJoinedAndRunsRightToLeft) {
     Draw(mixedFirst, {0, 0, 200, 24}, DT_LEFT);
     const Ink mixed = InkBox();
     EXPECT_GT(mixed.right, alone.right) << "the Arabic letter moved right of the digit";
+}
+
+TEST_F(DrawText, NumbersInRightToLeftTextReadLeftToRight) {
+    // Glyphs of "123" alone, then within an Arabic line: the same order, left of the letter.
+    std::lock_guard<std::recursive_mutex> guard(qxgdi::GdiLock());  // as the GDI calls hold it
+    LOGFONTA logfont = MakeFont("DejaVu Sans", 20);
+    std::shared_ptr<qxgdi::FontInstance> font = qxgdi::FontSystem::Get().Instance(logfont);
+    ASSERT_TRUE(font);
+    const qxgdi::LineLayout digits = font->Layout(U"123");
+    ASSERT_EQ(digits.glyphs.size(), 3u);
+    const qxgdi::LineLayout mixed = font->Layout(U"\u0628 12:30 \u0628 123");
+    std::vector<uint32_t> order;
+    for (const qxgdi::PlacedGlyph& g : mixed.glyphs) order.push_back(g.glyph);
+    const std::vector<uint32_t> want = {digits.glyphs[0].glyph, digits.glyphs[1].glyph,
+                                        digits.glyphs[2].glyph};
+    // Visual order, left to right: "123", space, beh, space, "12:30", space, beh.
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<uint32_t>(order.begin(), order.begin() + 3), want);
+    const qxgdi::LineLayout clock = font->Layout(U"12:30");
+    ASSERT_EQ(clock.glyphs.size(), 5u);
+    auto at = std::search(order.begin(), order.end(), clock.glyphs.begin(), clock.glyphs.end(),
+                          [](uint32_t a, const qxgdi::PlacedGlyph& b) { return a == b.glyph; });
+    EXPECT_NE(at, order.end()) << "the time reads 12:30 from the left";
 }
 
 }  // namespace
