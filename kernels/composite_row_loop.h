@@ -1,10 +1,10 @@
-// The shape every tier's fused compositing rows share: the row cut into chunks of whole pairs; per
-// chunk, a look at which pairs the layer writes (none: the chunk is skipped), then, from the first
-// written pair to the last, the picture converted to BGRA with the next pair as the chroma
-// neighbour, the layer keyed or blended on, the result converted back and stored only into the
-// written pairs. A tier supplies the pieces as static
-// members of an Ops type local to its translation unit, so code built for one instruction set never
-// leaks into another.
+// The chunked shape of the fused compositing rows, used by the scalar and SSE2 tiers: the row cut
+// into chunks of whole pairs; per chunk, a look at which pairs the layer writes (none: the chunk is
+// skipped), then, from the first written pair to the last, the picture converted to BGRA with the
+// next pair as the chroma neighbour into a buffer that stays in L1, the layer keyed or blended on,
+// the result converted back and stored only into the written pairs. A tier supplies the pieces as
+// static members of an Ops type local to its translation unit, so code built for one instruction
+// set never leaks into another. (The AVX2 and AVX-512 tiers do the same in registers.)
 #pragma once
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The scalar fused compositing rows (the reference of their vector twins) and the pair pieces the
-// vector twins use for their tails.
+// SSE2 tier uses for its tails.
 #pragma once
 
 #include <cstddef>
