@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "overlay/overlay_filter.h"
+#include "platform/com/com_ptr.h"
 #include "platform/dshow/allocator.h"
 #include "platform/dshow/filter_graph.h"
 #include "platform/dshow/transform_input_pin.h"
@@ -59,63 +60,56 @@ void FillRandom(BYTE* data, size_t bytes) {
 class PipelineRig {
   public:
     PipelineRig(LONG width, LONG height, int frames) : m_bytes(width * height * 2) {
-        m_graph = CFilterGraph::Create();
+        m_graph.Attach(CFilterGraph::Create());
         const CMediaType type = MakeYuy2Type(width, height);
-        m_source = CTestSource::Create(type);
+        m_source.Attach(CTestSource::Create(type));
         m_source->SetFrames({});
         m_source->SetEndOfStream(false);
         HRESULT hr = S_OK;
         CUnknown* object = COverlayFilter::CreateInstance(nullptr, &hr);
-        object->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&m_filter));
-        m_sink = CTestSink::Create();
+        object->NonDelegatingQueryInterface(
+            IID_IBaseFilter, reinterpret_cast<void**>(m_filter.ReleaseAndGetAddressOf()));
+        m_sink.Attach(CTestSink::Create());
         m_sink->SetSampleCallback([this](IMediaSample*, const AM_SAMPLE2_PROPERTIES&) {
             ++m_delivered;
             return S_OK;
         });
-        m_graph->AddFilter(m_source, L"source");
-        m_graph->AddFilter(m_filter, L"overlay");
-        m_graph->AddFilter(m_sink, L"sink");
-        IPin* in = nullptr;
-        IPin* out = nullptr;
-        m_filter->FindPin(L"In", &in);
-        m_filter->FindPin(L"Out", &out);
-        m_ok = in && out && m_graph->ConnectDirect(m_source->OutputPin(), in, nullptr) == S_OK &&
-               m_graph->ConnectDirect(out, m_sink->InputPin(), nullptr) == S_OK;
-        if (in) in->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&m_input));
-        if (in) in->Release();
-        if (out) out->Release();
+        m_graph->AddFilter(m_source.Get(), L"source");
+        m_graph->AddFilter(m_filter.Get(), L"overlay");
+        m_graph->AddFilter(m_sink.Get(), L"sink");
+        ComPtr<IPin> in, out;
+        m_filter->FindPin(L"In", in.ReleaseAndGetAddressOf());
+        m_filter->FindPin(L"Out", out.ReleaseAndGetAddressOf());
+        m_ok = in && out &&
+               m_graph->ConnectDirect(m_source->OutputPin(), in.Get(), nullptr) == S_OK &&
+               m_graph->ConnectDirect(out.Get(), m_sink->InputPin(), nullptr) == S_OK;
+        if (in) in.As(IID_IMemInputPin, &m_input);
 
-        m_allocator = new CMemAllocator(NAME("bench input"), nullptr, &hr);
-        m_allocator->AddRef();
+        m_allocator = ComPtr<CMemAllocator>(new CMemAllocator(NAME("bench input"), nullptr, &hr));
         ALLOCATOR_PROPERTIES want{frames, m_bytes, 16, 0}, got{};
         m_ok = m_ok && m_allocator->SetProperties(&want, &got) == S_OK &&
                m_allocator->Commit() == S_OK;
         for (int i = 0; m_ok && i < frames; ++i) {
-            IMediaSample* sample = nullptr;
-            m_ok = m_allocator->GetBuffer(&sample, nullptr, nullptr, 0) == S_OK;
+            ComPtr<IMediaSample> sample;
+            m_ok = m_allocator->GetBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0) ==
+                   S_OK;
             if (!m_ok) break;
             BYTE* data = nullptr;
             sample->GetPointer(&data);
             FillRandom(data, size_t(m_bytes));
-            m_samples.push_back(sample);
+            m_samples.push_back(std::move(sample));
         }
         m_ok = m_ok && m_graph->Run() == S_OK;
     }
     ~PipelineRig() {
         m_graph->Stop();
-        for (IMediaSample* sample : m_samples) sample->Release();
+        m_samples.clear();  // back to the allocator before it is decommitted
         m_allocator->Decommit();
-        m_allocator->Release();
-        if (m_input) m_input->Release();
-        m_source->Release();
-        m_filter->Release();
-        m_sink->Release();
-        m_graph->Release();
     }
 
     bool Ok() const { return m_ok; }
     HRESULT Frame() {
-        const HRESULT hr = m_input->Receive(m_samples[m_next]);
+        const HRESULT hr = m_input->Receive(m_samples[m_next].Get());
         m_next = (m_next + 1) % m_samples.size();
         return hr;
     }
@@ -124,13 +118,14 @@ class PipelineRig {
   private:
     LONG m_bytes;
     bool m_ok = false;
-    CFilterGraph* m_graph = nullptr;
-    CTestSource* m_source = nullptr;
-    IBaseFilter* m_filter = nullptr;
-    CTestSink* m_sink = nullptr;
-    IMemInputPin* m_input = nullptr;
-    CMemAllocator* m_allocator = nullptr;
-    std::vector<IMediaSample*> m_samples;  // counted
+    // Released in reverse order: the samples, the allocator, the filters, then the graph.
+    ComPtr<CFilterGraph> m_graph;
+    ComPtr<CTestSource> m_source;
+    ComPtr<IBaseFilter> m_filter;
+    ComPtr<CTestSink> m_sink;
+    ComPtr<IMemInputPin> m_input;
+    ComPtr<CMemAllocator> m_allocator;
+    std::vector<ComPtr<IMediaSample>> m_samples;
     size_t m_next = 0;
     long m_delivered = 0;
 };
@@ -203,7 +198,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\npipeline time / floor time (goal: <= 1.25)\n");
+        std::printf(
+            "\npipeline time / floor time (goal: <= 1.10 at 720x576 and 1920x1080; 64x36 shows the "
+            "fixed cost of a frame)\n");
         for (const Situation& situation : kSituations) {
             for (const BenchSize& size : kSizes) {
                 const std::string suffix = std::string(situation.name) + "/" + size.name;
