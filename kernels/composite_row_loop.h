@@ -49,7 +49,7 @@ struct PairCoverage {
 template <typename Chunk>
 inline void ForEachChunk(size_t rowPixels, size_t first, size_t end, Chunk chunk) {
     rowPixels &= ~size_t{1};
-    end = std::min((end + 1) & ~size_t{1}, rowPixels);
+    end = (std::min(end, rowPixels) + 1) & ~size_t{1};  // rowPixels is even: end stays within it
     first &= ~size_t{1};
     for (size_t p = first; p < end; p += kChunkPixels) chunk(p, std::min(kChunkPixels, end - p));
 }

@@ -91,7 +91,7 @@ void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, si
     const Yuy2Constants toBgra;
     const BgraConstants toYuy2;
     rowPixels &= ~size_t{1};
-    end = std::min((end + 1) & ~size_t{1}, rowPixels);
+    end = (std::min(end, rowPixels) + 1) & ~size_t{1};  // rowPixels is even: end stays within it
     for (size_t p = first & ~size_t{1}; p < end; p += 16) {
         const size_t n = std::min<size_t>(16, end - p), pairs = n / 2;
         const BYTE* l = layer + 4 * p;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -44,7 +45,7 @@ void ReferenceRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first
         }
     }
     Rgb32ToYuy2Row_C(result.data(), yuy2.data(), rowPixels / 2);
-    const size_t lastPair = std::min((end + 1) / 2, rowPixels / 2);
+    const size_t lastPair = (std::min(end, rowPixels) + 1) / 2;
     for (size_t k = first / 2; k < lastPair; ++k) {
         const DWORD a = PixelAt(layer, 2 * k), b = PixelAt(layer, 2 * k + 1);
         const bool written = alphaLayer ? ((a | b) >> 24) != 0 : (a != key || b != key);
@@ -105,7 +106,7 @@ std::vector<size_t> RowWidths() {
 // end at or past the row's end, and an empty one.
 std::vector<std::pair<size_t, size_t>> Runs(size_t rowPixels, std::mt19937& rng) {
     std::vector<std::pair<size_t, size_t>> runs{
-        {0, rowPixels}, {0, rowPixels + 7}, {rowPixels / 2, rowPixels / 2}};
+        {0, rowPixels}, {0, rowPixels + 7}, {rowPixels / 2, rowPixels / 2}, {1, SIZE_MAX}};
     for (int i = 0; i < 4; ++i) {
         const size_t a = rng() % (rowPixels + 1), b = rng() % (rowPixels + 1);
         runs.push_back({std::min(a, b), std::max(a, b)});
