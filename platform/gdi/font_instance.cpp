@@ -40,8 +40,12 @@ std::unique_ptr<FontInstance> FontInstance::Create(const LOGFONTA& logfont) {
     font->m_library = FontSystem::Get().Library();
     if (!font->m_library) return nullptr;
     font->m_mono = logfont.lfQuality == NONANTIALIASED_QUALITY;
-    for (const FaceFile& file : FontSystem::Get().Candidates(logfont)) {
-        if (font->OpenFace(file)) break;
+    // The usual candidates first; the list of every font only when none of them opens.
+    for (bool everyFont : {false, true}) {
+        for (const FaceFile& file : FontSystem::Get().Candidates(logfont, everyFont)) {
+            if (font->OpenFace(file)) break;
+        }
+        if (!font->m_faces.empty()) break;
     }
     if (font->m_faces.empty()) return nullptr;
 

@@ -132,7 +132,7 @@ FcPattern* FontSystem::PatternFor(const LOGFONTA& logfont, const char* family) {
     return pattern;
 }
 
-std::vector<FaceFile> FontSystem::Candidates(const LOGFONTA& logfont) {
+std::vector<FaceFile> FontSystem::Candidates(const LOGFONTA& logfont, bool everyFont) {
     std::vector<FaceFile> candidates;
     if (m_config == nullptr) return candidates;
     // requireFamily: the match counts only when it has that family (fontconfig always answers
@@ -164,6 +164,7 @@ std::vector<FaceFile> FontSystem::Candidates(const LOGFONTA& logfont) {
     if (!face.empty() && ValidUtf8(face)) match(face.c_str(), true);
     match(logfont.lfCharSet == HANGUL_CHARSET ? "NanumGothic" : "DejaVu Sans", true);
     match(nullptr, false);
+    if (!everyFont) return candidates;
     // Then every other font, in fontconfig's order, for when those files cannot be read.
     std::shared_ptr<FallbackList> all = Fallbacks(logfont);
     for (const FallbackFace& face : all->faces) {

@@ -45,9 +45,10 @@ class FontSystem {
     // when the module unloads.
     std::shared_ptr<FT_LibraryRec_> Library() const { return m_library; }
     // Faces to try for `logfont`, best first: the named face when it exists, then the fallback
-    // of its character set (129: a Korean face; otherwise DejaVu Sans), then whatever matches
-    // the character set's language. Empty when fontconfig has no font at all.
-    std::vector<FaceFile> Candidates(const LOGFONTA& logfont);
+    // of its character set (129: a Korean face; otherwise DejaVu Sans), then fontconfig's best
+    // match, and with everyFont the other fonts after them (for when none of those files can be
+    // read). Empty when fontconfig has no font at all.
+    std::vector<FaceFile> Candidates(const LOGFONTA& logfont, bool everyFont);
     // Every font that may supply a missing character, in fontconfig's order for `logfont`.
     std::shared_ptr<FallbackList> Fallbacks(const LOGFONTA& logfont);
     // A shared instance for the resolved face, size and quality; null when no face opens.
