@@ -5,21 +5,14 @@
 
 #include "kernels/kernel_table.h"
 #include "kernels/spray_random.h"
+#include "kernels/wide_int.h"
 
 namespace {
 
-// Offsets and ranges are computed at 128 bits: a centre or radius far outside the canvas must not
-// overflow (4 * W * H alone can exceed 63 bits for nonsense sizes).
-using Wide = __int128;
-
-Wide FloorDiv(Wide a, Wide b) {  // b > 0
-    Wide q = a / b;
-    if (a % b != 0 && a < 0) --q;
-    return q;
-}
-Wide CeilDiv(Wide a, Wide b) {
-    return -FloorDiv(-a, b);
-}
+// Points, offsets and ranges in 128 bits (see wide_int.h).
+using qx::CeilDiv;
+using qx::FloorDiv;
+using qx::Wide;
 
 // The canvas a brush paints on: its size in bytes and the byte length of one row.
 struct CanvasExtent {

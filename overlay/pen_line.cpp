@@ -4,22 +4,15 @@
 #include <cmath>
 
 #include "kernels/kernel_table.h"
+#include "kernels/wide_int.h"
 #include "overlay/canvas_row_bounds.h"
 
 namespace {
 
-// Points, steps and error terms of a line between any two LONG points, with room for products of
-// two such distances.
-using Wide = __int128;
-
-Wide FloorDiv(Wide a, Wide b) {  // b > 0
-    Wide q = a / b;
-    if (a % b != 0 && a < 0) --q;
-    return q;
-}
-Wide CeilDiv(Wide a, Wide b) {  // b > 0
-    return -FloorDiv(-a, b);
-}
+// Points, offsets and ranges in 128 bits (see wide_int.h).
+using qx::CeilDiv;
+using qx::FloorDiv;
+using qx::Wide;
 
 // The line seen along its major axis u (one step per stamp) and its minor axis v (a step whenever
 // the error term says so). After i stamps the walk has made MinorSteps(i) minor steps.
