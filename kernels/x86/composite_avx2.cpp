@@ -84,10 +84,12 @@ inline __m256i PairLanes(__m256i a, __m256i b) {
 
 // Blocks of up to 16 pixels over [first, end), widened to whole pairs and cut at rowPixels.
 // leftOut(layer pixels) gives all ones in each 64-bit lane (pixel pair) the layer leaves out,
-// combine(layer, picture) the BGRA result of eight pixels.
-template <typename LeftOut, typename Combine>
+// combine(layer, picture) the BGRA result of eight pixels, and covers(layer pixels) all ones in
+// the lanes whose result is the layer pixel itself whatever the picture: a block covered that way
+// needs no picture, so it is neither read nor converted.
+template <typename LeftOut, typename Combine, typename Covers>
 void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end,
-              LeftOut leftOut, Combine combine) {
+              LeftOut leftOut, Combine combine, Covers covers) {
     const Yuy2Constants toBgra;
     const BgraConstants toYuy2;
     rowPixels &= ~size_t{1};
@@ -101,6 +103,14 @@ void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, si
         const __m256i store =
             _mm256_andnot_si256(PairLanes(leftOut(layerLow), leftOut(layerHigh)), LowLanes(pairs));
         if (_mm256_testz_si256(store, store)) continue;
+        const __m256i needsPicture =
+            _mm256_or_si256(_mm256_andnot_si256(covers(layerLow), LowLanes(std::min<size_t>(n, 8))),
+                            _mm256_andnot_si256(covers(layerHigh), LowLanes(n > 8 ? n - 8 : 0)));
+        if (_mm256_testz_si256(needsPicture, needsPicture)) {
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(f), store,
+                                   SixteenPixelsToYuy2(toYuy2, layerLow, layerHigh));
+            continue;
+        }
         const __m256i v = LoadLanes(f, pairs);
         // Pair k + 1's chroma for the odd pixel of pair k; at the row end the pair's own.
         const size_t nexts = p + n < rowPixels ? pairs : pairs - 1;
@@ -124,14 +134,21 @@ void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
         return Select(_mm256_cmpeq_epi32(layerPixels, keyPixel), picture, layerPixels);
     };
     if (opacity == 0) {
-        FusedRow(frame, layer, rowPixels, first, end, leftOut, keyed);
+        // Every pixel but the key is copied as it is.
+        FusedRow(frame, layer, rowPixels, first, end, leftOut, keyed,
+                 [keyPixel](__m256i layerPixels) {
+                     return _mm256_xor_si256(_mm256_cmpeq_epi32(layerPixels, keyPixel),
+                                             _mm256_set1_epi32(-1));
+                 });
         return;
     }
     const __m256i weight = _mm256_set1_epi16(static_cast<short>(opacity & 0xFFFF));
-    FusedRow(frame, layer, rowPixels, first, end, leftOut,
-             [&](__m256i layerPixels, __m256i picture) {
-                 return BlendConstant8(keyed(layerPixels, picture), picture, weight);
-             });
+    FusedRow(
+        frame, layer, rowPixels, first, end, leftOut,
+        [&](__m256i layerPixels, __m256i picture) {
+            return BlendConstant8(keyed(layerPixels, picture), picture, weight);
+        },
+        [](__m256i) { return _mm256_setzero_si256(); });
 }
 
 void CompositeAlphaRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
@@ -142,5 +159,10 @@ void CompositeAlphaRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
         [alphaPair](__m256i pixels) {
             return _mm256_cmpeq_epi64(_mm256_and_si256(pixels, alphaPair), _mm256_setzero_si256());
         },
-        BlendSource8);
+        BlendSource8,
+        // An opaque pixel replaces the picture's.
+        [](__m256i layerPixels) {
+            const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+            return _mm256_cmpeq_epi32(_mm256_and_si256(layerPixels, alphaByte), alphaByte);
+        });
 }

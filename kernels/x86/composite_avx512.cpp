@@ -58,10 +58,12 @@ inline __m512i BlendConstant16(__m512i src, __m512i dst, __m512i weight) {
 
 // Blocks of up to 32 pixels over [first, end), widened to whole pairs and cut at rowPixels.
 // written(layerLow, layerHigh) gives the pairs the layer writes (bit k: pair k), combine(layer,
-// picture) the BGRA result of sixteen pixels.
-template <typename Written, typename Combine>
+// picture) the BGRA result of sixteen pixels, and covers(layer pixels, lanes) the pixels whose
+// result is the layer pixel itself whatever the picture: a block covered that way needs no
+// picture, so it is neither read nor converted.
+template <typename Written, typename Combine, typename Covers>
 void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end,
-              Written written, Combine combine) {
+              Written written, Combine combine, Covers covers) {
     rowPixels &= ~size_t{1};
     end = (std::min(end, rowPixels) + 1) & ~size_t{1};  // rowPixels is even: end stays within it
     for (size_t p = first & ~size_t{1}; p < end; p += 32) {
@@ -72,6 +74,11 @@ void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, si
         const __m512i layerHigh = _mm512_maskz_loadu_epi32(LowDwords(n > 16 ? n - 16 : 0), l + 64);
         const __mmask16 store = written(layerLow, layerHigh) & LowDwords(pairs);
         if (store == 0) continue;
+        const __mmask16 lowLanes = LowDwords(n), highLanes = LowDwords(n > 16 ? n - 16 : 0);
+        if (covers(layerLow, lowLanes) == lowLanes && covers(layerHigh, highLanes) == highLanes) {
+            _mm512_mask_storeu_epi32(f, store, ThirtyTwoPixelsToYuy2(layerLow, layerHigh));
+            continue;
+        }
         const __m512i v = _mm512_maskz_loadu_epi32(LowDwords(pairs), f);
         // Pair k + 1's chroma for the odd pixel of pair k; at the row end the pair's own.
         const size_t nexts = p + n < rowPixels ? pairs : pairs - 1;
@@ -99,14 +106,20 @@ void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, 
                                        picture);
     };
     if (opacity == 0) {
-        FusedRow(frame, layer, rowPixels, first, end, written, keyed);
+        // Every pixel but the key is copied as it is.
+        FusedRow(frame, layer, rowPixels, first, end, written, keyed,
+                 [keyPixel](__m512i layerPixels, __mmask16 lanes) {
+                     return _mm512_mask_cmpneq_epi32_mask(lanes, layerPixels, keyPixel);
+                 });
         return;
     }
     const __m512i weight = _mm512_set1_epi16(static_cast<short>(opacity & 0xFFFF));
-    FusedRow(frame, layer, rowPixels, first, end, written,
-             [&](__m512i layerPixels, __m512i picture) {
-                 return BlendConstant16(keyed(layerPixels, picture), picture, weight);
-             });
+    FusedRow(
+        frame, layer, rowPixels, first, end, written,
+        [&](__m512i layerPixels, __m512i picture) {
+            return BlendConstant16(keyed(layerPixels, picture), picture, weight);
+        },
+        [](__m512i, __mmask16) { return __mmask16{0}; });
 }
 
 void CompositeAlphaRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
@@ -118,5 +131,11 @@ void CompositeAlphaRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, 
             return static_cast<__mmask16>(_mm512_test_epi64_mask(low, alphaPair) |
                                           (unsigned{_mm512_test_epi64_mask(high, alphaPair)} << 8));
         },
-        BlendSource16);
+        BlendSource16,
+        // An opaque pixel replaces the picture's.
+        [](__m512i layerPixels, __mmask16 lanes) {
+            const __m512i alphaByte = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+            return _mm512_mask_cmpeq_epi32_mask(lanes, _mm512_and_si512(layerPixels, alphaByte),
+                                                alphaByte);
+        });
 }

@@ -53,18 +53,21 @@ void ReferenceRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first
     }
 }
 
-// Runs of one kind each: all keyed (or alpha 0), all covered, or mixed pixel by pixel; covered
-// alpha values favour 255 and 0, the blend's special cases, and some pixels differ from the key
-// in the alpha byte only.
+// Runs of one kind each: all keyed (or alpha 0), all covered, mixed pixel by pixel, or all opaque
+// (alpha 255, or never the key); covered alpha values favour 255 and 0, the blend's special cases,
+// and some pixels differ from the key in the alpha byte only.
 void FillLayer(BYTE* p, size_t pixels, bool alphaLayer, DWORD key, std::mt19937& rng) {
     size_t i = 0;
     while (i < pixels) {
         const size_t run = std::min<size_t>(pixels - i, 1 + rng() % 300);
-        const unsigned kind = rng() % 3;
+        const unsigned kind = rng() % 4;
         for (size_t j = i; j < i + run; ++j) {
             DWORD v = static_cast<DWORD>(rng());
             const bool left = kind == 0 || (kind == 2 && rng() % 2 == 0);
-            if (alphaLayer) {
+            if (kind == 3) {
+                v = alphaLayer ? v | 0xFF000000u : v & 0x00FFFFFF;  // opaque, never the key
+                if (!alphaLayer && v == key) v ^= 1;
+            } else if (alphaLayer) {
                 if (left) {
                     v &= 0x00FFFFFF;
                 } else if (rng() % 3 == 0) {
