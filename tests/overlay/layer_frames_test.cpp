@@ -186,4 +186,39 @@ TEST_F(LayerFrames, VerticalOpaqueTickerPaintsOnlyOutsideItsPause) {
     EXPECT_EQ(ticker.Motion().pos, kH);
 }
 
+// The drawing layer through the control interface: shown with an empty canvas it leaves the
+// picture as it was; with the drawing pen's kind 4 the eraser cursor shows as a white square of
+// the eraser's size at the cursor point, on the output only.
+TEST_F(LayerFrames, EmptyDrawingAndTheEraserCursor) {
+    std::mt19937 rng(3);
+    IOverlayControl* control = m_filter->Control();
+    ASSERT_EQ(control->ShowDrawing(true), S_OK);
+    std::vector<BYTE> input(size_t(2) * kW * kH);
+    for (BYTE& b : input) b = BYTE(rng());
+    EXPECT_EQ(Send(input), input);
+
+    ASSERT_EQ(control->SetPen(0x000000FF, 4), S_OK);
+    ASSERT_EQ(control->SetPenSize(4), S_OK);
+    ASSERT_EQ(control->SetEraserCursor(50.0f, 50.0f), S_OK);  // pixel (32, 16)
+    const std::vector<BYTE> output = Send(input);
+    ASSERT_EQ(output.size(), input.size());
+    for (LONG y = 0; y < kH; ++y) {
+        for (LONG x = 0; x < kW; ++x) {
+            const size_t at = (size_t(y) * kW + x) * 2;
+            const bool square = x >= 28 && x < 36 && y >= 12 && y < 20;
+            if (square) {
+                EXPECT_EQ(output[at], 235) << x << "," << y;  // white luma
+            } else {
+                EXPECT_EQ(output[at], input[at]) << x << "," << y;
+            }
+        }
+    }
+    // Not burned in: the canvas has no coverage, and a frame without the cursor is the input.
+    const BYTE* canvas = m_filter->Drawing().Pixels();
+    ASSERT_NE(canvas, nullptr);
+    for (size_t i = 3; i < size_t(4) * kW * kH; i += 4) ASSERT_EQ(canvas[i], 0) << i / 4;
+    ASSERT_EQ(control->SetPen(0x000000FF, 1), S_OK);
+    EXPECT_EQ(Send(input), input);
+}
+
 }  // namespace
