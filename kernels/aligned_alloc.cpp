@@ -1,16 +1,12 @@
 #include "kernels/aligned_alloc.h"
 
-#include <cstdlib>
+#include "platform/os/aligned_memory.h"
 
+// A zero-byte request still yields a distinct pointer that AlignedFree accepts.
 void* AlignedAlloc(size_t bytes) {
-    void* pointer = nullptr;
-    // A zero-byte request still yields a distinct pointer that AlignedFree accepts.
-    if (posix_memalign(&pointer, kPixelBufferAlignment, bytes == 0 ? 1 : bytes) != 0) {
-        return nullptr;
-    }
-    return pointer;
+    return qx::AllocateAligned(kPixelBufferAlignment, bytes);
 }
 
 void AlignedFree(void* pointer) {
-    std::free(pointer);
+    qx::FreeAligned(pointer);
 }

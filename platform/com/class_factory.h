@@ -9,10 +9,10 @@
 #include "platform/com/cunknown.h"
 #include "platform/com/unknown.h"
 #include "platform/dshow/interfaces.h"
+#include "platform/os/module_export.h"
 
-// The module entry points are plain C functions, found by name with dlsym. A module exports them
-// from its shared object; everything else stays hidden.
-#define QX_MODULE_EXPORT __attribute__((visibility("default")))
+// The module entry points are plain C functions, found by name (dlsym, GetProcAddress). A module
+// exports them; everything else stays hidden.
 #ifndef STDAPI
 #define STDAPI extern "C" HRESULT STDAPICALLTYPE
 #endif

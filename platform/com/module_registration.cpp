@@ -1,12 +1,9 @@
 #include "platform/com/module_registration.h"
 
-#include <dlfcn.h>
-#include <limits.h>
-#include <stdlib.h>
-
 #include <functional>
 
 #include "platform/dshow/uuids.h"
+#include "platform/os/module_file.h"
 #include "platform/registry/filter_mapper.h"
 #include "platform/registry/registry_store.h"
 #include "platform/registry/wide_text.h"
@@ -83,14 +80,7 @@ HRESULT ChangeRegistry(const std::function<HRESULT(qx::RegistryTree&)>& change) 
 }  // namespace
 
 std::string ModuleFileName(HINSTANCE hInstance) {
-    Dl_info info{};
-    if (hInstance == nullptr || dladdr(hInstance, &info) == 0 || info.dli_fname == nullptr ||
-        info.dli_fbase != static_cast<void*>(hInstance)) {
-        return {};
-    }
-    // dli_fname is the name the module was loaded by, which may be relative.
-    char full[PATH_MAX];
-    return realpath(info.dli_fname, full) != nullptr ? full : info.dli_fname;
+    return qx::ModuleFilePath(hInstance);
 }
 
 HRESULT AMovieSetupRegisterServer(REFCLSID clsServer, LPCWSTR szDescription, LPCSTR szFileName,

@@ -2,6 +2,9 @@
 // are allocated with, so any party can free them.
 #pragma once
 
+#include "platform/win32/system_declarations.h"
+#if !QX_SYSTEM_DECLARATIONS
+
 #include <cstddef>
 
 #include "platform/win32/types.h"
@@ -11,3 +14,5 @@ LPVOID CoTaskMemAlloc(size_t cb);
 LPVOID CoTaskMemRealloc(LPVOID pv, size_t cb);
 // Accepts null.
 void CoTaskMemFree(LPVOID pv);
+
+#endif  // !QX_SYSTEM_DECLARATIONS

@@ -1,6 +1,9 @@
 // IUnknown: slots 0-2 of every COM interface.
 #pragma once
 
+#include "platform/win32/system_declarations.h"
+#if !QX_SYSTEM_DECLARATIONS
+
 #include "platform/win32/guid.h"
 #include "platform/win32/hresult.h"
 #include "platform/win32/types.h"
@@ -28,3 +31,5 @@ struct IClassFactory : IUnknown {
 struct IPersist : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetClassID(CLSID* pClassID) = 0;
 };
+
+#endif  // !QX_SYSTEM_DECLARATIONS

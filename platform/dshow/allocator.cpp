@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+#include "platform/os/aligned_memory.h"
+
 CBaseAllocator::CBaseAllocator(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr)
     : CUnknown(pName, pUnk, phr) {}
 
@@ -181,7 +183,7 @@ HRESULT CMemAllocator::Alloc() {
     const size_t padded = (size_t(m_lPrefix) + m_lAlignment - 1) / m_lAlignment * m_lAlignment;
     const size_t total = (padded + size_t(m_lSize) + align - 1) / align * align;
     for (LONG i = 0; i < m_lCount; ++i) {
-        void* block = std::aligned_alloc(align, total);
+        void* block = qx::AllocateAligned(align, total);
         CMediaSample* sample = nullptr;
         if (block) {
             HRESULT hr = S_OK;
@@ -189,7 +191,7 @@ HRESULT CMemAllocator::Alloc() {
                                                      static_cast<BYTE*>(block) + padded, m_lSize);
         }
         if (!sample) {
-            std::free(block);
+            qx::FreeAligned(block);
             Free();
             return E_OUTOFMEMORY;
         }
@@ -201,6 +203,6 @@ HRESULT CMemAllocator::Alloc() {
 
 void CMemAllocator::Free() {
     for (CMediaSample* sample : TakeFreeSamples()) delete sample;
-    for (void* block : m_blocks) std::free(block);
+    for (void* block : m_blocks) qx::FreeAligned(block);
     m_blocks.clear();
 }

@@ -3,6 +3,9 @@
 // also compiles against the system's own declarations.
 #pragma once
 
+#include "platform/win32/system_declarations.h"
+#if !QX_SYSTEM_DECLARATIONS
+
 #include "platform/com/unknown.h"
 #include "platform/dshow/media_type.h"
 #include "platform/win32/guid.h"
@@ -179,17 +182,6 @@ struct REGFILTERPINS {
     const REGPINTYPES* lpMediaType;
 };
 
-typedef REGPINTYPES AMOVIESETUP_MEDIATYPE;
-typedef REGFILTERPINS AMOVIESETUP_PIN;
-
-struct AMOVIESETUP_FILTER {
-    const CLSID* clsID;
-    const WCHAR* strName;
-    DWORD dwMerit;
-    UINT nPins;
-    const AMOVIESETUP_PIN* lpPin;
-};
-
 // ---------------------------------------------------------------------------------------------
 // Interfaces.
 
@@ -349,4 +341,18 @@ struct IMediaEventSink : IUnknown {
 struct IQualityControl : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* pSelf, Quality q) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetSink(IQualityControl* piqc) = 0;
+};
+
+#endif  // !QX_SYSTEM_DECLARATIONS
+
+// The base classes' names for the registration records, over either declarations of them.
+typedef REGPINTYPES AMOVIESETUP_MEDIATYPE;
+typedef REGFILTERPINS AMOVIESETUP_PIN;
+
+struct AMOVIESETUP_FILTER {
+    const CLSID* clsID;
+    const WCHAR* strName;
+    DWORD dwMerit;
+    UINT nPins;
+    const AMOVIESETUP_PIN* lpPin;
 };

@@ -2,6 +2,9 @@
 // (checked below), so that format blocks from any peer are read at the right offsets.
 #pragma once
 
+#include "platform/win32/system_declarations.h"
+#if !QX_SYSTEM_DECLARATIONS
+
 #include <cstddef>
 
 #include "platform/com/unknown.h"
@@ -71,6 +74,9 @@ struct MPEG2VIDEOINFO {
 
 #define AMINTERLACE_IsInterlaced 0x00000001
 
+#endif  // !QX_SYSTEM_DECLARATIONS
+
+// The documented layouts, whoever declares them.
 static_assert(sizeof(VIDEOINFOHEADER) == 88 && offsetof(VIDEOINFOHEADER, bmiHeader) == 48);
 static_assert(offsetof(VIDEOINFOHEADER, AvgTimePerFrame) == 40);
 static_assert(sizeof(VIDEOINFOHEADER2) == 112 && offsetof(VIDEOINFOHEADER2, bmiHeader) == 72);

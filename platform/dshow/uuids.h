@@ -1,6 +1,9 @@
 // Identifiers of DirectShow media types, format types and standard filters.
 #pragma once
 
+#include "platform/win32/system_declarations.h"
+#if !QX_SYSTEM_DECLARATIONS
+
 #include "platform/win32/guid.h"
 
 // Major types and subtypes.
@@ -30,9 +33,6 @@ QX_DEFINE_GUID(FORMAT_MPEGVideo, 0x05589F82, 0xC356, 0x11CE, 0xBF, 0x01, 0x00, 0
                0x59, 0x5A);
 QX_DEFINE_GUID(FORMAT_MPEG2Video, 0xE06D80E3, 0xDB46, 0x11CF, 0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C,
                0xBB, 0xEA);
-// A further format type whose block is laid out as a VIDEOINFOHEADER2; only its geometry is read.
-QX_DEFINE_GUID(FORMAT_VideoInfo2Alternate, 0xD2667A7E, 0x4055, 0x4244, 0xA6, 0x5F, 0xDD, 0xDD, 0xF2,
-               0xB7, 0x4B, 0xD7);
 
 // Standard filters that change the course of negotiation when they are neighbours.
 QX_DEFINE_GUID(CLSID_DVDNavigator, 0x9B8C4620, 0x2C1A, 0x11D0, 0x84, 0x93, 0x00, 0xA0, 0x24, 0x38,
@@ -45,3 +45,9 @@ QX_DEFINE_GUID(CLSID_LegacyAmFilterCategory, 0x083863F1, 0x70DE, 0x11D0, 0xBD, 0
                0xC9, 0x11, 0xCE, 0x86);
 QX_DEFINE_GUID(CLSID_MemoryAllocator, 0x1E651CC0, 0xB199, 0x11D0, 0x82, 0x12, 0x00, 0xC0, 0x4F,
                0xC3, 0x2C, 0x45);
+
+#endif  // !QX_SYSTEM_DECLARATIONS
+
+// A further format type whose block is laid out as a VIDEOINFOHEADER2; only its geometry is read.
+QX_DEFINE_GUID(FORMAT_VideoInfo2Alternate, 0xD2667A7E, 0x4055, 0x4244, 0xA6, 0x5F, 0xDD, 0xDD, 0xF2,
+               0xB7, 0x4B, 0xD7);

@@ -3,6 +3,9 @@
 // system's headers instead and links gdi32.
 #pragma once
 
+#include "platform/win32/system_declarations.h"
+#if !QX_SYSTEM_DECLARATIONS
+
 #include "platform/win32/gdi_types.h"
 
 #ifdef __cplusplus
@@ -40,3 +43,5 @@ BOOL WINAPI GetTextExtentPointA(HDC hdc, LPCSTR lpString, int c, SIZE* lpsz);
 #ifdef __cplusplus
 }
 #endif
+
+#endif  // !QX_SYSTEM_DECLARATIONS

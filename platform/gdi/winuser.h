@@ -2,6 +2,9 @@
 // only; a Windows build includes the system's headers instead and links user32.
 #pragma once
 
+#include "platform/win32/system_declarations.h"
+#if !QX_SYSTEM_DECLARATIONS
+
 #include "platform/win32/gdi_types.h"
 
 #ifdef __cplusplus
@@ -27,3 +30,5 @@ HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy
 #ifdef __cplusplus
 }
 #endif
+
+#endif  // !QX_SYSTEM_DECLARATIONS

@@ -1,6 +1,6 @@
 #include "platform/mfc/module_main.h"
 
-#include <dlfcn.h>
+#include "platform/os/module_file.h"
 
 namespace {
 
@@ -56,9 +56,7 @@ BOOL AfxDllMain(HINSTANCE hInstance, DWORD ulReason) {
 }
 
 HINSTANCE AfxFindModuleInstance() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&AfxFindModuleInstance), &info) == 0) return nullptr;
-    return static_cast<HINSTANCE>(info.dli_fbase);
+    return qx::ModuleContaining(reinterpret_cast<const void*>(&AfxFindModuleInstance));
 }
 
 CAfxDllMain::CAfxDllMain() : m_hInstance(AfxFindModuleInstance()) {

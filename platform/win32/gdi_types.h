@@ -2,6 +2,9 @@
 // Usable from C as well; the C++ meaning is the same.
 #pragma once
 
+#include "platform/win32/system_declarations.h"
+#if !QX_SYSTEM_DECLARATIONS
+
 #ifdef __cplusplus
 #include <cstddef>
 #endif
@@ -173,3 +176,5 @@ typedef struct HWND__* HWND;
 #define MAKEFOURCC(a, b, c, d)                                               \
     ((DWORD)(BYTE)(a) | ((DWORD)(BYTE)(b) << 8) | ((DWORD)(BYTE)(c) << 16) | \
      ((DWORD)(BYTE)(d) << 24))
+
+#endif  // !QX_SYSTEM_DECLARATIONS

@@ -1,6 +1,9 @@
 // HRESULT values used by the system, with their Windows values.
 #pragma once
 
+#include "platform/win32/system_declarations.h"
+#if !QX_SYSTEM_DECLARATIONS
+
 #include "platform/win32/types.h"
 
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
@@ -46,8 +49,9 @@
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_PROC_NOT_FOUND 127L
 inline HRESULT HRESULT_FROM_WIN32(long code) {
-    return code <= 0 ? (HRESULT)code
-                     : (HRESULT)(((uint32_t)code & 0x0000FFFF) | (FACILITY_WIN32 << 16) | 0x80000000u);
+    return code <= 0
+               ? (HRESULT)code
+               : (HRESULT)(((uint32_t)code & 0x0000FFFF) | (FACILITY_WIN32 << 16) | 0x80000000u);
 }
 
 // DirectShow results.
@@ -92,3 +96,5 @@ inline HRESULT HRESULT_FROM_WIN32(long code) {
 #define VFW_S_STATE_INTERMEDIATE QX_HRESULT(0x00040237)
 #define VFW_S_NO_STOP_TIME QX_HRESULT(0x00040270)
 #define VFW_E_NO_TRANSPORT QX_HRESULT(0x80040266)
+
+#endif  // !QX_SYSTEM_DECLARATIONS

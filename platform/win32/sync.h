@@ -2,6 +2,9 @@
 // Windows, and is a std::recursive_mutex underneath so that ThreadSanitizer sees it as a lock.
 #pragma once
 
+#include "platform/win32/system_declarations.h"
+#if !QX_SYSTEM_DECLARATIONS
+
 #include <mutex>
 #include <new>
 
@@ -51,3 +54,5 @@ inline LONG InterlockedCompareExchange(LONG volatile* target, LONG exchange, LON
                                 __ATOMIC_SEQ_CST);
     return comparand;
 }
+
+#endif  // !QX_SYSTEM_DECLARATIONS

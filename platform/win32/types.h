@@ -3,6 +3,9 @@
 // Usable from C as well (public headers for C hosts include it); the C++ meaning is the same.
 #pragma once
 
+#include "platform/win32/system_declarations.h"
+#if !QX_SYSTEM_DECLARATIONS
+
 #ifdef __cplusplus
 #include <cstddef>
 #include <cstdint>
@@ -84,3 +87,5 @@ typedef struct SIZE {
 QX_STATIC_ASSERT(sizeof(RECT) == 16, "RECT is 16 bytes");
 QX_STATIC_ASSERT(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(LONGLONG) == 8,
                  "Win32 integer widths");
+
+#endif  // !QX_SYSTEM_DECLARATIONS
