@@ -1,5 +1,6 @@
 #include "tests/windows/graph_cases.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -28,13 +29,13 @@ std::vector<std::vector<BYTE>> MakeFrames() {
     return frames;
 }
 
-// Runs the frames from our push source through the graph; `prepare` sets the filter up first.
+// Runs the frames from our push source through the graph; `prepare` sets the filter up once it is
+// connected.
 template <class Prepare>
 bool RunFrames(const std::vector<std::vector<BYTE>>& input, std::vector<std::vector<BYTE>>* output,
                Prepare prepare) {
     GrabberGraph graph;
     if (!graph.Create()) return false;
-    if (!prepare(graph.Control())) return false;
 
     ComPtr<CTestSource> source;
     source.Attach(CTestSource::Create(MakeYuy2Type(kWidth, kHeight)));
@@ -48,6 +49,8 @@ bool RunFrames(const std::vector<std::vector<BYTE>>& input, std::vector<std::vec
     source->SetFrames(std::move(frames));
     WINE_CHECK_HR(graph.Graph()->AddFilter(source.Get(), L"Source"));
     WINE_CHECK(graph.ConnectFrom(source->OutputPin()));
+    // Layers are prepared for the connected frame size.
+    if (!prepare(graph.Control())) return false;
     if (!graph.RunToEnd(20000)) return false;
     *output = graph.Frames();
     return true;
@@ -62,6 +65,82 @@ bool CheckFramesPassUnchanged() {
     WINE_CHECK(output.size() == input.size());
     for (size_t i = 0; i < input.size(); ++i) WINE_CHECK(output[i] == input[i]);
     return true;
+}
+
+namespace {
+
+// Every frame differs from its input, and only inside the box of `right` x `bottom` pixels at the
+// top left; at least `atLeast` bytes of each frame changed.
+bool ChangedOnlyInBox(const std::vector<std::vector<BYTE>>& input,
+                      const std::vector<std::vector<BYTE>>& output, LONG right, LONG bottom,
+                      long atLeast) {
+    WINE_CHECK(output.size() == input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+        long changed = 0;
+        for (LONG y = 0; y < kHeight; ++y) {
+            for (LONG x = 0; x < kWidth * 2; ++x) {
+                const size_t at = size_t(y) * kWidth * 2 + size_t(x);
+                if (output[i][at] == input[i][at]) continue;
+                // Two pixels share their chroma bytes in YUY2: columns go in pairs.
+                WINE_CHECK(y < bottom && x / 4 * 2 < right);
+                ++changed;
+            }
+        }
+        WINE_CHECK(changed >= atLeast);
+    }
+    return true;
+}
+
+// A 24-bit bottom-up BMP file of one colour.
+bool WriteSolidBmp(const char* path, int width, int height, BYTE r, BYTE g, BYTE b) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + DWORD(stride * height);
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    std::vector<BYTE> row(size_t(stride), 0);
+    for (int x = 0; x < width; ++x) {
+        row[size_t(x) * 3] = b;
+        row[size_t(x) * 3 + 1] = g;
+        row[size_t(x) * 3 + 2] = r;
+    }
+    std::FILE* out = std::fopen(path, "wb");
+    if (out == nullptr) return false;
+    bool ok = std::fwrite(&file, sizeof file, 1, out) == 1 &&
+              std::fwrite(&info, sizeof info, 1, out) == 1;
+    for (int y = 0; ok && y < height; ++y) ok = std::fwrite(row.data(), row.size(), 1, out) == 1;
+    return std::fclose(out) == 0 && ok;
+}
+
+}  // namespace
+
+bool CheckImageSlotFromBmp() {
+    char dir[MAX_PATH];
+    char path[MAX_PATH];
+    WINE_CHECK(GetTempPathA(MAX_PATH, dir) != 0);
+    WINE_CHECK(GetTempFileNameA(dir, "qxi", 0, path) != 0);
+    WINE_CHECK(WriteSolidBmp(path, 32, 24, 255, 0, 0));
+    const auto input = MakeFrames();
+    std::vector<std::vector<BYTE>> output;
+    const bool ran = RunFrames(input, &output, [&](IOverlayControl* control) {
+        WINE_CHECK(control->LoadImageFile(0, path) == S_OK);
+        WINE_CHECK(control->SetImagePosition(0, 0, 0) == S_OK);
+        WINE_CHECK(control->RenderImage(0, true) == S_OK);
+        bool shown = false;
+        WINE_CHECK(control->IsImageShown(0, &shown) == S_OK && shown);
+        return true;
+    });
+    DeleteFileA(path);
+    WINE_CHECK(ran);
+    // The red block replaces most bytes of its 32 x 24 pixels (some random ones match already).
+    return ChangedOnlyInBox(input, output, 32, 24, 32 * 24 * 2 * 3 / 4);
 }
 
 bool CheckCaptionChangesOnlyItsBox() {
@@ -100,21 +179,6 @@ bool CheckCaptionChangesOnlyItsBox() {
         WINE_CHECK(control->IsTextShown(2, &shown) == S_OK && shown);
         return true;
     }));
-    WINE_CHECK(output.size() == input.size());
-    // Room for an outline around the glyphs; pixels pair up in YUY2, so columns go in twos.
-    const LONG boxRight = extent.cx + 8;
-    const LONG boxBottom = extent.cy + 8;
-    for (size_t i = 0; i < input.size(); ++i) {
-        long changedInBox = 0;
-        for (LONG y = 0; y < kHeight; ++y) {
-            for (LONG x = 0; x < kWidth * 2; ++x) {
-                const size_t at = size_t(y) * kWidth * 2 + size_t(x);
-                if (output[i][at] == input[i][at]) continue;
-                WINE_CHECK(y < boxBottom && x / 2 < boxRight);
-                ++changedInBox;
-            }
-        }
-        WINE_CHECK(changedInBox > extent.cx);  // the glyphs are there, not a stray pixel
-    }
-    return true;
+    // Room for an outline around the glyphs; the glyphs are there, not a stray pixel.
+    return ChangedOnlyInBox(input, output, extent.cx + 8, extent.cy + 8, extent.cx);
 }

@@ -5,3 +5,5 @@
 bool CheckFramesPassUnchanged();
 // A caption drawn with the system's GDI changes pixels in its box at the top left, and no others.
 bool CheckCaptionChangesOnlyItsBox();
+// An image slot loaded from a BMP file draws over its box at the top left, and nowhere else.
+bool CheckImageSlotFromBmp();
