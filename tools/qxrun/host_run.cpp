@@ -409,9 +409,13 @@ RunResult RunHost(const Options& o, Console& console, const Interrupt& interrupt
         console.Message(outputError);
     } else if (!streamError.empty() || !outcome.complete) {
         result.exitCode = kExitGraph;
-        console.Message(!streamError.empty()
-                            ? streamError
-                            : "streaming stopped: " + DescribeResult(outcome.abortResult));
+        // Failures of the input and the output are reported above, so an abort the source saw
+        // from downstream is the filter's.
+        console.Message(!streamError.empty() ? streamError
+                                             : created.module +
+                                                   ": streaming stopped: the filter failed a "
+                                                   "frame: " +
+                                                   DescribeResult(outcome.abortResult));
     } else if (interrupt.Requested()) {
         result.exitCode = kExitInterrupted;
         console.Message("interrupted");
