@@ -1,0 +1,51 @@
+// A test-only filter module: the real overlay filter, whose frames fail after a number of them,
+// so that a host's handling of a filter that stops streaming mid-run can be seen end to end. It
+// is built from the real module's sources with this class table in place of the real one, and
+// exports the same entry points. QXFAIL_AFTER_FRAMES=N makes frame N (counted from 0) and every
+// later one fail with E_OUTOFMEMORY, as the real filter fails a frame it has no buffer for; unset,
+// every frame passes.
+#include <cstdlib>
+#include <new>
+
+#include "module/filter_setup.h"
+#include "overlay/overlay_filter.h"
+#include "platform/com/class_factory.h"
+#include "qxfilter/overlay_control.h"
+
+namespace {
+
+class CFailingOverlayFilter final : public COverlayFilter {
+  public:
+    static CUnknown* CreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr) {
+        auto* filter = new (std::nothrow) CFailingOverlayFilter(pUnkOuter, phr);
+        if (filter == nullptr && phr != nullptr) *phr = E_OUTOFMEMORY;
+        return filter;
+    }
+
+    HRESULT Transform(IMediaSample* pIn) override {
+        if (m_failAfter >= 0 && m_frames >= m_failAfter) return E_OUTOFMEMORY;
+        ++m_frames;
+        return COverlayFilter::Transform(pIn);
+    }
+    using COverlayFilter::Transform;
+
+  private:
+    CFailingOverlayFilter(LPUNKNOWN pUnk, HRESULT* phr)
+        : COverlayFilter(pUnk, phr), m_failAfter(FailAfterFrames()) {}
+
+    static long FailAfterFrames() {
+        const char* text = std::getenv("QXFAIL_AFTER_FRAMES");
+        return text != nullptr && *text != '\0' ? std::strtol(text, nullptr, 10) : -1;
+    }
+
+    const long m_failAfter;  // -1: never
+    long m_frames = 0;       // frames passed so far; Receive holds the frame lock around Transform
+};
+
+}  // namespace
+
+CFactoryTemplate g_Templates[] = {
+    {kFilterName, &CLSID_QxFilter, CFailingOverlayFilter::CreateInstance, nullptr,
+     &sudOverlayFilter},
+};
+int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
