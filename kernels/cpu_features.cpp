@@ -1,9 +1,9 @@
 #include "kernels/cpu_features.h"
 
-#include <cpuid.h>
-
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/os/cpu_id.h"
 
 namespace {
 
@@ -40,21 +40,16 @@ CpuFeatures CpuFeaturesFromCpuid(const CpuidAnswers& a) {
 
 CpuidAnswers QueryCpuid() {
     CpuidAnswers a;
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    // __get_cpuid_max toggles the ID flag where that test is needed and answers 0 without CPUID.
-    a.maxStandardLeaf = __get_cpuid_max(0, nullptr);
+    a.maxStandardLeaf = qx::CpuidMaxLeaf(0);
     a.hasCpuid = a.maxStandardLeaf != 0;
     if (!a.hasCpuid) return a;
-    __cpuid(0, eax, ebx, ecx, edx);
-    std::memcpy(a.vendor, &ebx, 4);
-    std::memcpy(a.vendor + 4, &edx, 4);
-    std::memcpy(a.vendor + 8, &ecx, 4);
-    __cpuid(1, eax, ebx, ecx, edx);
-    a.leaf1Edx = edx;
-    __cpuid(0x80000000u, eax, ebx, ecx, edx);
-    a.maxExtendedLeaf = eax;
-    __cpuid(0x80000001u, eax, ebx, ecx, edx);
-    a.extendedLeaf1Edx = edx;
+    const qx::CpuidRegisters vendor = qx::Cpuid(0);
+    std::memcpy(a.vendor, &vendor.ebx, 4);
+    std::memcpy(a.vendor + 4, &vendor.edx, 4);
+    std::memcpy(a.vendor + 8, &vendor.ecx, 4);
+    a.leaf1Edx = qx::Cpuid(1).edx;
+    a.maxExtendedLeaf = qx::Cpuid(0x80000000u).eax;
+    a.extendedLeaf1Edx = qx::Cpuid(0x80000001u).edx;
     return a;
 }
 
@@ -63,30 +58,22 @@ CpuFeatures DetectCpuFeatures() {
 }
 
 bool DetectAvx2() {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid_max(0, nullptr) < 7) return false;
-    __cpuid(1, eax, ebx, ecx, edx);
+    if (qx::CpuidMaxLeaf(0) < 7) return false;
     constexpr unsigned kOsXsave = 1u << 27, kAvx = 1u << 28;
-    if ((ecx & (kOsXsave | kAvx)) != (kOsXsave | kAvx)) return false;
+    if ((qx::Cpuid(1).ecx & (kOsXsave | kAvx)) != (kOsXsave | kAvx)) return false;
     // XCR0 bits 1 and 2: the operating system saves the SSE and the upper YMM state.
-    unsigned xcr0Low = 0, xcr0High = 0;
-    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-    if ((xcr0Low & 0x6) != 0x6) return false;
-    __cpuid_count(7, 0, eax, ebx, ecx, edx);
-    return (ebx & (1u << 5)) != 0;
+    if ((qx::ReadXcr0() & 0x6) != 0x6) return false;
+    return (qx::Cpuid(7, 0).ebx & (1u << 5)) != 0;
 }
 
 bool DetectAvx512() {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid_max(0, nullptr) < 7) return false;
-    __cpuid(1, eax, ebx, ecx, edx);
+    if (qx::CpuidMaxLeaf(0) < 7) return false;
     constexpr unsigned kOsXsave = 1u << 27;
-    if ((ecx & kOsXsave) == 0) return false;
+    if ((qx::Cpuid(1).ecx & kOsXsave) == 0) return false;
     // XCR0 bits 1, 2: SSE and upper YMM state; 5, 6, 7: opmask, upper ZMM0-15, ZMM16-31.
-    unsigned xcr0Low = 0, xcr0High = 0;
-    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-    if ((xcr0Low & 0xE6) != 0xE6) return false;
-    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    if ((qx::ReadXcr0() & 0xE6) != 0xE6) return false;
+    const qx::CpuidRegisters leaf7 = qx::Cpuid(7, 0);
+    const unsigned ebx = leaf7.ebx, ecx = leaf7.ecx;
     constexpr unsigned kF = 1u << 16, kBw = 1u << 30, kVl = 1u << 31;  // leaf 7 EBX
     constexpr unsigned kVbmi = 1u << 1, kVnni = 1u << 11;              // leaf 7 ECX
     return (ebx & (kF | kBw | kVl)) == (kF | kBw | kVl) &&

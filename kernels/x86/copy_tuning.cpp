@@ -1,8 +1,7 @@
 #include "kernels/x86/copy_tuning.h"
 
-#include <cpuid.h>
-
 #include "platform/os/cache_size.h"
+#include "platform/os/cpu_id.h"
 
 namespace {
 
@@ -11,10 +10,8 @@ size_t ComputeStreamThreshold() {
 }
 
 bool ComputeFastStringCopy() {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid_max(0, nullptr) < 7) return false;
-    __cpuid_count(7, 0, eax, ebx, ecx, edx);
-    return (ebx & (1u << 9)) != 0;  // leaf 7 EBX bit 9: enhanced rep movsb
+    if (qx::CpuidMaxLeaf(0) < 7) return false;
+    return (qx::Cpuid(7, 0).ebx & (1u << 9)) != 0;  // leaf 7 EBX bit 9: enhanced rep movsb
 }
 
 }  // namespace

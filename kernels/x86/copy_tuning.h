@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "platform/os/string_copy.h"
+
 // Spans from this size on are written with non-temporal stores by the copies that may stream: a
 // quarter of the last-level cache (8 MiB of 32 MiB here), the size from which a copy would evict
 // a good part of what other code keeps there. Below it, ordinary stores win whenever the data is
@@ -25,5 +27,5 @@ inline bool HasFastStringCopy() {
 constexpr size_t kStringCopyMin = 16384;
 
 inline void StringCopy(void* dst, const void* src, size_t n) {
-    __asm__ volatile("rep movsb" : "+D"(dst), "+S"(src), "+c"(n) : : "memory");
+    qx::RepMovsb(dst, src, n);
 }
