@@ -27,4 +27,11 @@ mkdir -p "$(dirname "$prefix")"
     fi
 ) 9>"$prefix.lock"
 
-exec timeout -k 5 "$limit" wine "$@"
+# The program's output goes through a file: the wineserver that wine starts inherits the program's
+# output, and would hold a pipe open (and the test runner waiting) for as long as it lingers.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+timeout -k 5 "$limit" wine "$@" >"$log" 2>&1 || status=$?
+cat "$log"
+exit "$status"
