@@ -68,7 +68,7 @@ bool CheckAviThroughSystemSplitter(const wchar_t* aviPath, const wchar_t* rawPat
     WINE_CHECK_HR(graph.Graph()->ConnectDirect(sourceOut.Get(), splitterIn.Get(), nullptr));
     ComPtr<IPin> video = FirstPin(splitter.Get(), PINDIR_OUTPUT);
     WINE_CHECK(video);
-    WINE_CHECK(graph.ConnectFrom(video.Get()));
+    WINE_CHECK(graph.ConnectFrom(video.Get(), true));
     PrintConnection(video.Get());
 
     // A graph may take the filter's output down and connect it again (Wine's does, to move it to

@@ -2,5 +2,6 @@
 #pragma once
 
 // clip.avi (raw YUY2, made by ffmpeg) arrives frame for frame equal to clip.yuv (the same frames
-// written raw by ffmpeg), with the filter's output disconnected and connected again before the run.
+// written raw by ffmpeg). The graph builder's own Connect joins splitter, filter and grabber; the
+// filter's output is then disconnected and connected again before the run.
 bool CheckAviThroughSystemSplitter(const wchar_t* aviPath, const wchar_t* rawPath);

@@ -56,15 +56,20 @@ bool GrabberGraph::Create() {
     return true;
 }
 
-bool GrabberGraph::ConnectFrom(IPin* upstream) {
+bool GrabberGraph::ConnectFrom(IPin* upstream, bool throughGraphBuilder) {
     ComPtr<IPin> overlayIn = FirstPin(m_overlay.Get(), PINDIR_INPUT);
     ComPtr<IPin> overlayOut = FirstPin(m_overlay.Get(), PINDIR_OUTPUT);
     ComPtr<IPin> grabberIn = FirstPin(m_grabber.Get(), PINDIR_INPUT);
     ComPtr<IPin> grabberOut = FirstPin(m_grabber.Get(), PINDIR_OUTPUT);
     ComPtr<IPin> rendererIn = FirstPin(m_renderer.Get(), PINDIR_INPUT);
     WINE_CHECK(overlayIn && overlayOut && grabberIn && grabberOut && rendererIn);
-    WINE_CHECK_HR(m_graph->ConnectDirect(upstream, overlayIn.Get(), nullptr));
-    WINE_CHECK_HR(m_graph->ConnectDirect(overlayOut.Get(), grabberIn.Get(), nullptr));
+    if (throughGraphBuilder) {
+        WINE_CHECK_HR(m_graph->Connect(upstream, overlayIn.Get()));
+        WINE_CHECK_HR(m_graph->Connect(overlayOut.Get(), grabberIn.Get()));
+    } else {
+        WINE_CHECK_HR(m_graph->ConnectDirect(upstream, overlayIn.Get(), nullptr));
+        WINE_CHECK_HR(m_graph->ConnectDirect(overlayOut.Get(), grabberIn.Get(), nullptr));
+    }
     WINE_CHECK_HR(m_graph->ConnectDirect(grabberOut.Get(), rendererIn.Get(), nullptr));
     return true;
 }

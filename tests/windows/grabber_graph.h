@@ -17,8 +17,10 @@ class GrabberGraph {
     // Builds the graph manager, the overlay filter, the grabber (asking for YUY2 video) and the
     // renderer; false with the reason printed when one is missing.
     bool Create();
-    // Connects upstream's output pin to the overlay filter and on to the renderer.
-    bool ConnectFrom(IPin* upstream);
+    // Connects upstream's output pin to the overlay filter and on to the renderer: pin to pin
+    // (ConnectDirect), or through the graph builder's Connect, which picks the types itself and may
+    // connect an output again with another type.
+    bool ConnectFrom(IPin* upstream, bool throughGraphBuilder = false);
     // Runs until the end of the stream (within timeoutMs) and stops; false on a timeout or an
     // error event.
     bool RunToEnd(long timeoutMs);
