@@ -12,6 +12,7 @@
 #include "compositor_test_support.h"
 #include "kernels/c/kernels_c.h"
 #include "platform/dshow/allocator.h"
+#include "tests/bmp/bmp_writer.h"
 #include "tests/overlay/overlay_graph_fixture.h"
 
 namespace {
@@ -81,34 +82,14 @@ class LayerFrames : public OverlayGraph {
     CMemAllocator* m_allocator = nullptr;
 };
 
-// A 24-bit bottom-up BMP file of BGRA pixels (the fourth byte is dropped).
+// A 24-bit BMP file of top-down BGRA pixels (the fourth byte is dropped).
 std::string WriteBmp(const std::string& name, const std::vector<BYTE>& bgra, LONG width,
                      LONG height) {
-    const LONG rowBytes = (3 * width + 3) / 4 * 4;
-    std::vector<BYTE> file(size_t(54) + size_t(rowBytes) * height, 0);
-    const auto put32 = [&file](size_t at, DWORD v) { std::memcpy(&file[at], &v, 4); };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, DWORD(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, DWORD(width));
-    put32(22, DWORD(height));
-    file[26] = 1;
-    file[28] = 24;
-    for (LONG y = 0; y < height; ++y) {
-        for (LONG x = 0; x < width; ++x) {
-            const BYTE* p = &bgra[(size_t(height - 1 - y) * width + x) * 4];
-            std::memcpy(&file[54 + size_t(y) * rowBytes + size_t(x) * 3], p, 3);
-        }
-    }
     const std::string path = ::testing::TempDir() + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f != nullptr) {
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fclose(f);
-    }
+    EXPECT_TRUE(bmpwriter::Write24(path, width, height, [&](int32_t x, int32_t y) {
+        const BYTE* p = &bgra[(size_t(y) * width + x) * 4];
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    }));
     return path;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/bmp/bmp_writer.h"
 #include "tests/common/test_fonts.h"
 #include "tests/overlay/overlay_graph_fixture.h"
 
@@ -18,28 +19,15 @@ namespace {
 
 constexpr int kMethods = 45;
 
-// A 24-bit 20 x 10 BMP file with a magenta corner.
+// A 24-bit 20 x 10 BMP file of noise with a magenta corner.
 std::string WriteSmallBmp() {
-    constexpr LONG kWidth = 20, kHeight = 10, kRowBytes = 60;
-    std::vector<BYTE> file(54 + kRowBytes * kHeight, 0);
-    const auto put32 = [&file](size_t at, DWORD v) { std::memcpy(&file[at], &v, 4); };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, DWORD(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, kWidth);
-    put32(22, kHeight);
-    file[26] = 1;
-    file[28] = 24;
-    for (size_t i = 54; i < file.size(); ++i) file[i] = BYTE(i * 13);
-    file[54] = 0xFF, file[55] = 0x00, file[56] = 0xFF;
     const std::string path = ::testing::TempDir() + "load_test.bmp";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f != nullptr) {
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fclose(f);
-    }
+    bmpwriter::Write24(path, 20, 10, [](int32_t x, int32_t y) -> uint32_t {
+        if (x == 0 && y == 9) return 0x00FF00FF;
+        const uint32_t at = 54 + uint32_t(9 - y) * 60 + uint32_t(x) * 3;  // where the pixel sits
+        return uint32_t(BYTE(at * 13)) | uint32_t(BYTE((at + 1) * 13)) << 8 |
+               uint32_t(BYTE((at + 2) * 13)) << 16;
+    });
     return path;
 }
 
