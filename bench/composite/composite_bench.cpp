@@ -21,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/frame_time_reporter.h"
 #include "platform/dshow/allocator.h"
 #include "platform/dshow/filter_graph.h"
 #include "platform/dshow/transform_input_pin.h"
+#include "tests/bmp/bmp_writer.h"
 #include "tests/overlay/overlay_probe.h"
 #include "tools/testfilters/test_sink.h"
 #include "tools/testfilters/test_source.h"
@@ -62,35 +64,14 @@ constexpr BenchCase kCases[] = {
 
 // A 24-bit logo: a gradient disc on a magenta (transparent) field.
 std::string WriteLogo(LONG width, LONG height) {
-    const LONG rowBytes = (3 * width + 3) / 4 * 4;
-    std::vector<BYTE> file(size_t(54) + size_t(rowBytes) * height, 0);
-    const auto put32 = [&file](size_t at, DWORD v) { std::memcpy(&file[at], &v, 4); };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, DWORD(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, DWORD(width));
-    put32(22, DWORD(height));
-    file[26] = 1;
-    file[28] = 24;
-    for (LONG y = 0; y < height; ++y) {
-        for (LONG x = 0; x < width; ++x) {
-            BYTE* p = &file[54 + size_t(y) * rowBytes + size_t(x) * 3];
-            const double dx = (x - width / 2.0) / (width / 2.0),
-                         dy = (y - height / 2.0) / (height / 2.0);
-            if (dx * dx + dy * dy > 1.0) {
-                p[0] = 0xFF, p[1] = 0x00, p[2] = 0xFF;
-            } else {
-                p[0] = BYTE(x * 255 / width), p[1] = BYTE(y * 255 / height), p[2] = 0x80;
-            }
-        }
-    }
     const std::string path = "/tmp/qx_composite_bench_" + std::to_string(width) + ".bmp";
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fclose(f);
-    }
+    bmpwriter::Write24(path, width, height, [=](int32_t x, int32_t top) -> uint32_t {
+        const LONG y = height - 1 - top;  // the gradient runs up from the bottom row
+        const double dx = (x - width / 2.0) / (width / 2.0),
+                     dy = (y - height / 2.0) / (height / 2.0);
+        if (dx * dx + dy * dy > 1.0) return 0x00FF00FF;
+        return 0x800000u | uint32_t(y * 255 / height) << 8 | uint32_t(x * 255 / width);
+    });
     return path;
 }
 
@@ -263,42 +244,25 @@ void Frames(benchmark::State& state, BenchSize size, BenchCase c) {
 }
 
 // The ordinary table, then each case's time per frame over the pass-through's.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public CFrameTimeReporter {
   public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_seconds[name] = run.GetAdjustedRealTime();
-                m_fromMedian[name] = true;
-            } else if (run.run_type == Run::RT_Iteration && !m_fromMedian[name]) {
-                m_seconds[name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf(
             "\ntime per frame / pass-through (goals: AllLayers <= 1.25, "
             "AllLayersFullDrawing <= 2.5)\n");
         for (const BenchSize& size : kSizes) {
-            const auto base = m_seconds.find(std::string("PassThrough/") + size.name);
-            if (base == m_seconds.end()) continue;
+            const auto base = FrameTime(std::string("PassThrough/") + size.name);
+            if (!base) continue;
             for (const BenchCase& c : kCases) {
-                const auto it = m_seconds.find(std::string(c.name) + "/" + size.name);
-                if (it == m_seconds.end()) continue;
+                const auto time = FrameTime(std::string(c.name) + "/" + size.name);
+                if (!time) continue;
                 std::printf("  %-32s %5.2f  (%.0f frames/s)\n",
-                            (std::string(c.name) + "/" + size.name).c_str(),
-                            it->second / base->second, 1e6 / it->second);
+                            (std::string(c.name) + "/" + size.name).c_str(), *time / *base,
+                            1e6 / *time);
             }
         }
     }
-
-  private:
-    std::map<std::string, double> m_seconds;  // time per frame, by benchmark
-    std::map<std::string, bool> m_fromMedian;
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/frame_time_reporter.h"
 #include "overlay/overlay_filter.h"
 #include "platform/com/com_ptr.h"
 #include "platform/dshow/allocator.h"
@@ -180,22 +181,8 @@ void TwoMemcpys(benchmark::State& state, BenchSize size, Situation situation) {
 }
 
 // Prints the ordinary table, then pipeline time / floor time per frame size.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public CFrameTimeReporter {
   public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // One time per benchmark: its median over repetitions, else its last run.
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_seconds[name] = run.GetAdjustedRealTime();
-                m_fromMedian[name] = true;
-            } else if (run.run_type == Run::RT_Iteration && !m_fromMedian[name]) {
-                m_seconds[name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf(
@@ -204,17 +191,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const Situation& situation : kSituations) {
             for (const BenchSize& size : kSizes) {
                 const std::string suffix = std::string(situation.name) + "/" + size.name;
-                const auto pipeline = m_seconds.find("Pipeline/" + suffix);
-                const auto floor = m_seconds.find("TwoMemcpys/" + suffix);
-                if (pipeline == m_seconds.end() || floor == m_seconds.end()) continue;
-                std::printf("  %-15s %.2f\n", suffix.c_str(), pipeline->second / floor->second);
+                const auto pipeline = FrameTime("Pipeline/" + suffix);
+                const auto floor = FrameTime("TwoMemcpys/" + suffix);
+                if (!pipeline || !floor) continue;
+                std::printf("  %-15s %.2f\n", suffix.c_str(), *pipeline / *floor);
             }
         }
     }
-
-  private:
-    std::map<std::string, double> m_seconds;  // time per frame, by benchmark
-    std::map<std::string, bool> m_fromMedian;
 };
 
 }  // namespace
