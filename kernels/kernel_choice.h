@@ -11,6 +11,7 @@
 #include "kernels/composite_rows.h"
 #include "kernels/cpu_features.h"
 #include "kernels/kernel_table.h"
+#include "kernels/prepared_blocks.h"
 #include "platform/win32/types.h"
 
 using Yuy2ToRgb32RowsFn = void (*)(const void*, void*, const void*, LONG, LONG, LONG);
@@ -39,6 +40,7 @@ struct KernelChoice {
     // The fused compositing rows (composite_rows.h).
     CompositeKeyedRowFn compositeKeyedRow = CompositeKeyedRow_C;
     CompositeAlphaRowFn compositeAlphaRow = CompositeAlphaRow_C;
+    CompositePreparedRowFn compositePreparedRow = CompositePreparedRow_C;
 };
 
 // The feature bits that pick kernels, lowest tier first, with the names tests print.

@@ -5,12 +5,15 @@
 #include <cstddef>
 
 #include "kernels/composite_row_loop.h"
+#include "kernels/prepared_blocks.h"
 #include "platform/win32/types.h"
 
 void CompositeKeyedRow_C(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end,
                          DWORD key, LONG opacity);
 void CompositeAlphaRow_C(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                          size_t end);
+void CompositePreparedRow_C(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
+                            const PreparedBlockPlace* places, size_t count);
 
 // Which of `pairs` layer pixel pairs hold a pixel other than key / a pixel with alpha not 0.
 composite_loop::PairCoverage KeyedPairCoverage_C(const BYTE* layer, size_t pairs, DWORD key);
