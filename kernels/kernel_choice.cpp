@@ -67,6 +67,7 @@ constexpr KernelChoice ChooseKernels(CpuFeatures f) {
     if (avx2 && (f & kCpuAvx512)) {
         k.compositeKeyedRow = CompositeKeyedRow_AVX512;
         k.compositeAlphaRow = CompositeAlphaRow_AVX512;
+        k.compositePreparedRow = CompositePreparedRow_AVX512;
     }
     return k;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "kernels/prepared_blocks.h"
 #include "platform/win32/types.h"
 
 void CompositeKeyedRow_SSE2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
@@ -23,3 +24,7 @@ void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, 
                               size_t end, DWORD key, LONG opacity);
 void CompositeAlphaRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                               size_t end);
+// The prepared-block row (kernels/prepared_blocks.h): the picture to words, the blend in word
+// lanes, the conversion back from words, stored under each block's pair mask.
+void CompositePreparedRow_AVX512(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
+                                 const PreparedBlockPlace* places, size_t count);

@@ -33,20 +33,31 @@ inline __mmask16 LowDwords(size_t n) {
     return static_cast<__mmask16>(n >= 16 ? 0xFFFFu : (1u << n) - 1);
 }
 
+// Byte masks and in-lane shuffles that move words within their dword: with the mask, one vpshufb
+// merges two registers word by word on the shuffle port, where a shift and a blend would also take
+// the port the multiplies need.
+constexpr __mmask64 kLowWordBytes = 0x3333333333333333ull;   // bytes 0, 1 of every dword
+constexpr __mmask64 kHighWordBytes = 0xCCCCCCCCCCCCCCCCull;  // bytes 2, 3
+constexpr __mmask64 kHighBytes = 0xAAAAAAAAAAAAAAAAull;      // byte 1 of every word
+// Each dword's high word into its low word (and its high word).
+inline __m512i HighWordToLow() {
+    return _mm512_set4_epi32(0x0F0E0F0E, 0x0B0A0B0A, 0x07060706, 0x03020302);
+}
+// Each dword's low word into its high word (and its low word).
+inline __m512i LowWordToHigh() {
+    return _mm512_set4_epi32(0x0D0C0D0C, 0x09080908, 0x05040504, 0x01000100);
+}
+// Each word's low byte into its high byte (and its low byte).
+inline __m512i LowByteToHigh() {
+    return _mm512_set4_epi32(0x0E0E0C0C, 0x0A0A0808, 0x06060404, 0x02020000);
+}
+
 // --- YUY2 to BGRA ---
 //
 // Dword k of a 64-byte load holds pair k: Y0, Cb, Y1, Cr. Every sum is formed at four times the
 // scale of the scalar twin, x4 = 4 (19077 (Y - 16) + 8192 + chroma term), with operands 4Y
 // (<= 1020) and 4dB, 4dR (-1024..1016) that still fit 16 bits, so that the high word of x4 is
 // floor(x / 2^14), the scalar twin's shift, with no shift of our own. |x4| < 2^26: no overflow.
-
-// The high words of the even pixels' sums (first source) and the odd pixels' (second source) in
-// pixel order.
-constexpr WordIndex kHighWordsInPixelOrder = [] {
-    WordIndex idx{};
-    for (int p = 0; p < 32; ++p) idx[p] = static_cast<uint16_t>(p % 2 == 0 ? p + 1 : 32 + p);
-    return idx;
-}();
 
 // packus(B, G) holds, per 128-bit lane L, B of pixels 8L..8L+7 then G of the same pixels;
 // packus(R, 255) the same with R and alpha. Output half h (pixels 16h..16h+15) in BGRA order.
@@ -68,9 +79,14 @@ struct Bgra64 {
     __m512i low, high;  // pixels 0-15, 16-31
 };
 
+// B, G and R of 32 pixels as 16-bit words in pixel order, not yet clamped to 0..255.
+struct Words32 {
+    __m512i b, g, r;
+};
+
 // v: pairs 0..15; next: pairs 1..16 (pair k + 1 in dword k; at the row end pair k itself, which
 // makes the odd pixel's sum twice its own chroma, the scalar twin's row-end rule).
-inline Bgra64 ThirtyTwoPixelsToBgra(__m512i v, __m512i next) {
+inline Words32 ThirtyTwoPixelsToWords(__m512i v, __m512i next) {
     const __m512i chromaBy8 = _mm512_set1_epi32(0x08000800);  // bytes 0, 8, 0, 8
     const __m512i k1024 = _mm512_set1_epi16(1024);
     // 8 Cb, 8 Cr of pair k (and of pair k + 1) as words.
@@ -89,16 +105,24 @@ inline Bgra64 ThirtyTwoPixelsToBgra(__m512i v, __m512i next) {
     const __m512i ytEven = _mm512_dpwssd_epi32(lumaOffset, yEven, lumaGain);
     const __m512i ytOdd = _mm512_dpwssd_epi32(lumaOffset, yOdd, lumaGain);
     const __m512i toB = WordPair(16525, 0), toG = WordPair(-3209, -6660), toR = WordPair(0, 13075);
-    const __m512i order = Indices(kHighWordsInPixelOrder);
-    const __m512i b = _mm512_permutex2var_epi16(_mm512_dpwssd_epi32(ytEven, dEven, toB), order,
-                                                _mm512_dpwssd_epi32(ytOdd, dOdd, toB));
-    const __m512i g = _mm512_permutex2var_epi16(_mm512_dpwssd_epi32(ytEven, dEven, toG), order,
-                                                _mm512_dpwssd_epi32(ytOdd, dOdd, toG));
-    const __m512i r = _mm512_permutex2var_epi16(_mm512_dpwssd_epi32(ytEven, dEven, toR), order,
-                                                _mm512_dpwssd_epi32(ytOdd, dOdd, toR));
+    // The sums' high words are the results: the even pixel's moves down into the low word.
+    const auto inPixelOrder = [](__m512i even, __m512i odd) {
+        return _mm512_mask_shuffle_epi8(odd, kLowWordBytes, even, HighWordToLow());
+    };
+    const __m512i b = inPixelOrder(_mm512_dpwssd_epi32(ytEven, dEven, toB),
+                                   _mm512_dpwssd_epi32(ytOdd, dOdd, toB));
+    const __m512i g = inPixelOrder(_mm512_dpwssd_epi32(ytEven, dEven, toG),
+                                   _mm512_dpwssd_epi32(ytOdd, dOdd, toG));
+    const __m512i r = inPixelOrder(_mm512_dpwssd_epi32(ytEven, dEven, toR),
+                                   _mm512_dpwssd_epi32(ytOdd, dOdd, toR));
+    return {b, g, r};
+}
+
+inline Bgra64 ThirtyTwoPixelsToBgra(__m512i v, __m512i next) {
+    const Words32 words = ThirtyTwoPixelsToWords(v, next);
     // packus clamps to 0..255.
-    const __m512i bg = _mm512_packus_epi16(b, g);
-    const __m512i ra = _mm512_packus_epi16(r, _mm512_set1_epi16(255));
+    const __m512i bg = _mm512_packus_epi16(words.b, words.g);
+    const __m512i ra = _mm512_packus_epi16(words.r, _mm512_set1_epi16(255));
     return {_mm512_permutex2var_epi8(bg, Indices(kBgraLow), ra),
             _mm512_permutex2var_epi8(bg, Indices(kBgraHigh), ra)};
 }
@@ -181,8 +205,7 @@ inline __m512i ThirtyTwoPixelsToYuy2(__m512i a, __m512i b) {
         _mm512_dpwssd_epi32(_mm512_set1_epi32(16383 - 32 * 19077), luma, _mm512_set1_epi16(19077)),
         14);
     // Q into both words of its dword (byte indices count from the 128-bit lane's start).
-    const __m512i qBoth =
-        _mm512_shuffle_epi8(q, _mm512_set4_epi32(0x0D0C0D0C, 0x09080908, 0x05040504, 0x01000100));
+    const __m512i qBoth = _mm512_shuffle_epi8(q, LowWordToHigh());
     const __m512i diffs = _mm512_sub_epi16(blueRed, qBoth);  // dB, dR
     // 8421376 = 128.5 * 2^16; the high word is the scalar twin's >> 16.
     const __m512i chromaOffset = _mm512_set1_epi32(8421376);
@@ -191,6 +214,42 @@ inline __m512i ThirtyTwoPixelsToYuy2(__m512i a, __m512i b) {
     const __m512i chroma = _mm512_permutex2var_epi16(cb, Indices(kChromaHighWords), cr);
     // packus clamps chroma to 0..255; luma is already within range.
     return _mm512_permutexvar_epi8(Indices(kYuy2Order), _mm512_packus_epi16(luma, chroma));
+}
+
+// 32 pixels given as B, G, R words in pixel order (each 0..255) to 16 macropixels: the same
+// arithmetic in word lanes, with no packing to bytes and no cross-lane permutes.
+inline __m512i ThirtyTwoWordPixelsToYuy2(__m512i b, __m512i g, __m512i r) {
+    const __m512i zero = _mm512_setzero_si512();
+    // Luma from (B, G) and (R, 0) word pairs: unpacklo/hi take pixels 0-3 / 4-7 of each 128-bit
+    // lane, and packs puts them back in pixel order. 540672 = 16.5 * 2^15.
+    const __m512i lumaOffset = _mm512_set1_epi32(540672);
+    const __m512i blueGreen = WordPair(3208, 16519), red = WordPair(8414, 0);
+    const auto luma4 = [&](__m512i bg, __m512i r0) {
+        return _mm512_srai_epi32(
+            _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(lumaOffset, bg, blueGreen), r0, red), 15);
+    };
+    const __m512i luma =
+        _mm512_packs_epi32(luma4(_mm512_unpacklo_epi16(b, g), _mm512_unpacklo_epi16(r, zero)),
+                           luma4(_mm512_unpackhi_epi16(b, g), _mm512_unpackhi_epi16(r, zero)));
+    // Per pair (a dword): B0 + B1, R0 + R1 and Q = ceil(19077 (Y0 + Y1 - 32) / 2^14).
+    const __m512i ones = _mm512_set1_epi16(1);
+    const __m512i blueSums = _mm512_madd_epi16(b, ones), redSums = _mm512_madd_epi16(r, ones);
+    const __m512i q = _mm512_srai_epi32(
+        _mm512_dpwssd_epi32(_mm512_set1_epi32(16383 - 32 * 19077), luma, _mm512_set1_epi16(19077)),
+        14);
+    // dB in the low word, dR in the high word (both within +-510).
+    const __m512i diffs = _mm512_mask_shuffle_epi8(_mm512_sub_epi32(blueSums, q), kHighWordBytes,
+                                                   _mm512_sub_epi32(redSums, q), LowWordToHigh());
+    // 8421376 = 128.5 * 2^16; the high words are the scalar twin's >> 16.
+    const __m512i chromaOffset = _mm512_set1_epi32(8421376);
+    const __m512i cb = _mm512_dpwssd_epi32(chromaOffset, diffs, WordPair(16244, 0));
+    const __m512i cr = _mm512_dpwssd_epi32(chromaOffset, diffs, WordPair(0, 20531));
+    // Cb in the even pixel's word, Cr in the odd one's, clamped; each goes above its luma byte
+    // (luma lies within 16..235, so its high byte is 0).
+    const __m512i chroma = _mm512_min_epi16(
+        _mm512_max_epi16(_mm512_mask_shuffle_epi8(cr, kLowWordBytes, cb, HighWordToLow()), zero),
+        _mm512_set1_epi16(255));
+    return _mm512_mask_shuffle_epi8(luma, kHighBytes, chroma, LowByteToHigh());
 }
 
 }  // namespace
