@@ -58,6 +58,7 @@ constexpr KernelChoice ChooseKernels(CpuFeatures f) {
         k.blendConstantAlpha = BlendConstantAlpha_AVX2;
         k.compositeKeyedRow = CompositeKeyedRow_AVX2;
         k.compositeAlphaRow = CompositeAlphaRow_AVX2;
+        k.compositePreparedRow = CompositePreparedRow_AVX2;
     }
     if (f & kCpuAvx512) {
         k.yuy2ToRgb32Rows = Yuy2ToRgb32Rows_AVX512;

@@ -17,6 +17,7 @@
 #include "kernels/cpu_features.h"
 #include "kernels/kernel_choice.h"
 #include "kernels/kernel_table.h"
+#include "kernels/prepared_blocks.h"
 #include "kernels/x86/kernels_x86.h"
 #include "ratio_reporter.h"
 
@@ -265,6 +266,64 @@ void RegisterBlends() {
     }
 }
 
+// A 1920-pixel BGRA layer row for the compositing rows: every pixel at alpha 160 (dense), or in
+// every fourth block a short stroke of eight pixels, opaque with soft ends (sparse, as a drawing).
+std::vector<BYTE> LayerRow(size_t pixels, bool sparse) {
+    std::vector<BYTE> row(4 * pixels);
+    std::mt19937 rng(7);
+    for (size_t i = 0; i < pixels; ++i) {
+        BYTE* p = &row[4 * i];
+        p[0] = static_cast<BYTE>(rng());
+        p[1] = static_cast<BYTE>(rng());
+        p[2] = static_cast<BYTE>(rng());
+        p[3] = 160;
+        if (sparse) {
+            const size_t inBlock = i % (4 * kBlockPixels);
+            p[3] = inBlock < 5 || inBlock > 12 ? 0 : (inBlock == 5 || inBlock == 12 ? 96 : 255);
+        }
+    }
+    return row;
+}
+
+// The prepared-block row per tier against its scalar twin, and beside each vector tier the fused
+// alpha row of the same tier over the layer row the blocks come from (what the prepared row
+// replaces). A tier added to the kernel choice (AVX-512) shows up here by itself.
+void RegisterPreparedRows() {
+    constexpr size_t kPixels = 1920;
+    for (const bool sparse : {false, true}) {
+        auto* layer = new std::vector<BYTE>(LayerRow(kPixels, sparse));
+        auto* blocks = new std::vector<PreparedBlock>;
+        auto* places = new std::vector<PreparedBlockPlace>;
+        for (size_t column = 0; column < kPixels; column += kBlockPixels) {
+            PreparedBlock block;
+            PreparedBlockPlace place;
+            if (!PrepareAlphaBlock(layer->data(), kPixels, column, block, place)) continue;
+            blocks->push_back(block);
+            places->push_back(place);
+        }
+        auto* frame = new Buffer(2 * kPixels);
+        const std::string base =
+            std::string("CompositeRow/") + (sparse ? "sparse" : "dense") + "1920/";
+        const size_t bytes = 2 * kPixels;
+        for (const auto& t : Tiers(&KernelChoice::compositeAlphaRow)) {
+            Add(base + "AlphaRow_" + t.name, bytes,
+                [=, fn = t.fn] { fn(frame->get(), layer->data(), kPixels, 0, kPixels); });
+        }
+        for (const auto& t : Tiers(&KernelChoice::compositePreparedRow)) {
+            const std::string name = base + "Prepared_" + t.name;
+            Add(
+                name, bytes,
+                [=, fn = t.fn] {
+                    fn(frame->get(), kPixels, blocks->data(), places->data(), blocks->size());
+                },
+                t.fn == CompositePreparedRow_C ? "" : base + "Prepared_C");
+            if (t.fn != CompositePreparedRow_C) {
+                g_reporter->Compare(name, base + "AlphaRow_" + t.name);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -274,6 +333,7 @@ int main(int argc, char** argv) {
     RegisterCopies();
     RegisterConversions();
     RegisterBlends();
+    RegisterPreparedRows();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

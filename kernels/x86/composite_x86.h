@@ -18,6 +18,11 @@ void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
                             size_t end, DWORD key, LONG opacity);
 void CompositeAlphaRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                             size_t end);
+// The prepared-block row (kernels/prepared_blocks.h) in registers, sixteen pixels a half block as
+// words: the picture's conversion, one multiply per channel and the conversion back, stored into
+// the pairs each block writes.
+void CompositePreparedRow_AVX2(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
+                               const PreparedBlockPlace* places, size_t count);
 // In registers: the conversions' AVX-512 steps, the key and blends, and the write-back under an
 // opmask of the pairs written, with no buffer.
 void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,

@@ -41,9 +41,14 @@ struct Bgra32 {
     __m256i low, high;  // pixels 0-7, 8-15
 };
 
+// B, G, R of sixteen pixels as signed words in pixel order, before any clamp (-277..534).
+struct ChannelWords {
+    __m256i b, g, r;
+};
+
 // Sixteen pixels from v (pairs 0-7) and next (dword k: the pair after pair k, or at the row end
 // pair k itself, which makes the odd pixel's sum twice its own chroma: the twin's row-end rule).
-inline Bgra32 SixteenPixelsToBgra(const Yuy2Constants& k, __m256i v, __m256i next) {
+inline ChannelWords SixteenPixelsToWords(const Yuy2Constants& k, __m256i v, __m256i next) {
     // 8 Cb, 8 Cr as words; 4 dB = 8 Cb - 1024 for the even pixel, 4 (Cb_k + Cb_k+1 - 256) for the
     // odd one (the average of 8 Cb_k and 8 Cb_k+1 is exact: their sum is even).
     const __m256i c8 = _mm256_maddubs_epi16(v, k.chromaBy8);
@@ -59,9 +64,15 @@ inline Bgra32 SixteenPixelsToBgra(const Yuy2Constants& k, __m256i v, __m256i nex
         const __m256i odd = _mm256_add_epi32(ytOdd, _mm256_madd_epi16(dOdd, coefficients));
         return _mm256_blend_epi16(_mm256_srli_epi32(even, 16), odd, 0xAA);
     };
+    return {channel(k.toB), channel(k.toG), channel(k.toR)};
+}
+
+// The same sixteen pixels as BGRA.
+inline Bgra32 SixteenPixelsToBgra(const Yuy2Constants& k, __m256i v, __m256i next) {
+    const ChannelWords words = SixteenPixelsToWords(k, v, next);
     // packus clamps to 0..255. Per 128-bit lane (pixels 8L..8L+7): B then G, R then alpha.
-    const __m256i bg = _mm256_packus_epi16(channel(k.toB), channel(k.toG));
-    const __m256i ra = _mm256_packus_epi16(channel(k.toR), k.opaque);
+    const __m256i bg = _mm256_packus_epi16(words.b, words.g);
+    const __m256i ra = _mm256_packus_epi16(words.r, k.opaque);
     const __m256i br = _mm256_unpacklo_epi8(bg, ra);  // B0 R0 B1 R1 ...
     const __m256i ga = _mm256_unpackhi_epi8(bg, ra);  // G0 A G1 A ...
     const __m256i lo = _mm256_unpacklo_epi8(br, ga);  // pixels 0-3 | 8-11
