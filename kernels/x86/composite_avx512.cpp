@@ -57,13 +57,13 @@ inline __m512i BlendConstant16(__m512i src, __m512i dst, __m512i weight) {
 }
 
 // Blocks of up to 32 pixels over [first, end), widened to whole pairs and cut at rowPixels.
-// written(layerLow, layerHigh) gives the pairs the layer writes (bit k: pair k), combine(layer,
-// picture) the BGRA result of sixteen pixels, and covers(layer pixels, lanes) the pixels whose
-// result is the layer pixel itself whatever the picture: a block covered that way needs no
-// picture, so it is neither read nor converted.
-template <typename Written, typename Combine, typename Covers>
+// written(layerLow, layerHigh) gives the pairs the layer writes (bit k: pair k), compose(layerLow,
+// layerHigh, picture pairs, next pairs) the YUY2 result of the block, and covers(layer pixels,
+// lanes) the pixels whose result is the layer pixel itself whatever the picture: a block covered
+// that way needs no picture, so it is neither read nor converted.
+template <typename Written, typename Compose, typename Covers>
 void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end,
-              Written written, Combine combine, Covers covers) {
+              Written written, Compose compose, Covers covers) {
     rowPixels &= ~size_t{1};
     end = (std::min(end, rowPixels) + 1) & ~size_t{1};  // rowPixels is even: end stays within it
     for (size_t p = first & ~size_t{1}; p < end; p += 32) {
@@ -83,11 +83,35 @@ void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, si
         // Pair k + 1's chroma for the odd pixel of pair k; at the row end the pair's own.
         const size_t nexts = p + n < rowPixels ? pairs : pairs - 1;
         const __m512i next = _mm512_mask_loadu_epi32(v, LowDwords(nexts), f + 4);
-        const Bgra64 picture = ThirtyTwoPixelsToBgra(v, next);
-        const __m512i yuy2 =
-            ThirtyTwoPixelsToYuy2(combine(layerLow, picture.low), combine(layerHigh, picture.high));
-        _mm512_mask_storeu_epi32(f, store, yuy2);
+        _mm512_mask_storeu_epi32(f, store, compose(layerLow, layerHigh, v, next));
     }
+}
+
+// The block through BGRA: combine(layer, picture) gives the BGRA result of sixteen pixels.
+template <typename Combine>
+auto ThroughBgra(Combine combine) {
+    return [combine](__m512i layerLow, __m512i layerHigh, __m512i v, __m512i next) {
+        const Bgra64 picture = ThirtyTwoPixelsToBgra(v, next);
+        return ThirtyTwoPixelsToYuy2(combine(layerLow, picture.low),
+                                     combine(layerHigh, picture.high));
+    };
+}
+
+// Byte c (0 B, 1 G, 2 R) of 32 BGRA pixels (low: 0-15, high: 16-31) as words in pixel order.
+constexpr ByteIndex LayerChannelIndex(int c) {
+    ByteIndex idx{};
+    for (int i = 0; i < 32; ++i) idx[2 * i] = static_cast<uint8_t>(4 * i + c);
+    return idx;
+}
+constexpr ByteIndex kLayerB = LayerChannelIndex(0), kLayerG = LayerChannelIndex(1),
+                    kLayerR = LayerChannelIndex(2);
+inline __m512i LayerChannel(__m512i low, __m512i high, const ByteIndex& channel) {
+    return _mm512_maskz_permutex2var_epi8(0x5555555555555555ull, low, Indices(channel), high);
+}
+
+inline __m512i Clamp255(__m512i words) {
+    return _mm512_min_epi16(_mm512_max_epi16(words, _mm512_setzero_si512()),
+                            _mm512_set1_epi16(255));
 }
 
 }  // namespace
@@ -107,19 +131,43 @@ void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, 
     };
     if (opacity == 0) {
         // Every pixel but the key is copied as it is.
-        FusedRow(frame, layer, rowPixels, first, end, written, keyed,
+        FusedRow(frame, layer, rowPixels, first, end, written, ThroughBgra(keyed),
                  [keyPixel](__m512i layerPixels, __mmask16 lanes) {
                      return _mm512_mask_cmpneq_epi32_mask(lanes, layerPixels, keyPixel);
                  });
         return;
     }
+    if (opacity >= 1 && opacity <= 255) {
+        // In word lanes: d + ((s w) >> 8) - ((d w) >> 8) as two high multiplies by 256 w (exact:
+        // s w < 2^16, and the sum stays within 0..255, so the BGRA path's clamp never acts); a
+        // keyed pixel keeps d.
+        const __m512i weight = _mm512_set1_epi16(static_cast<short>(opacity << 8));
+        FusedRow(
+            frame, layer, rowPixels, first, end, written,
+            [&](__m512i layerLow, __m512i layerHigh, __m512i v, __m512i next) {
+                const __mmask32 layerPixels = static_cast<__mmask32>(
+                    _mm512_cmpneq_epi32_mask(layerLow, keyPixel) |
+                    (unsigned{_mm512_cmpneq_epi32_mask(layerHigh, keyPixel)} << 16));
+                const Words32 picture = ThirtyTwoPixelsToWords(v, next);
+                const auto blend = [&](__m512i d, const ByteIndex& channel) {
+                    const __m512i s = LayerChannel(layerLow, layerHigh, channel);
+                    return _mm512_mask_add_epi16(d, layerPixels, d,
+                                                 _mm512_sub_epi16(_mm512_mulhi_epu16(s, weight),
+                                                                  _mm512_mulhi_epu16(d, weight)));
+                };
+                return ThirtyTwoWordPixelsToYuy2(blend(Clamp255(picture.b), kLayerB),
+                                                 blend(Clamp255(picture.g), kLayerG),
+                                                 blend(Clamp255(picture.r), kLayerR));
+            },
+            [](__m512i, __mmask16) { return __mmask16{0}; });
+        return;
+    }
     const __m512i weight = _mm512_set1_epi16(static_cast<short>(opacity & 0xFFFF));
-    FusedRow(
-        frame, layer, rowPixels, first, end, written,
-        [&](__m512i layerPixels, __m512i picture) {
-            return BlendConstant16(keyed(layerPixels, picture), picture, weight);
-        },
-        [](__m512i, __mmask16) { return __mmask16{0}; });
+    FusedRow(frame, layer, rowPixels, first, end, written,
+             ThroughBgra([&](__m512i layerPixels, __m512i picture) {
+                 return BlendConstant16(keyed(layerPixels, picture), picture, weight);
+             }),
+             [](__m512i, __mmask16) { return __mmask16{0}; });
 }
 
 void CompositeAlphaRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
@@ -131,7 +179,7 @@ void CompositeAlphaRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, 
             return static_cast<__mmask16>(_mm512_test_epi64_mask(low, alphaPair) |
                                           (unsigned{_mm512_test_epi64_mask(high, alphaPair)} << 8));
         },
-        BlendSource16,
+        ThroughBgra(BlendSource16),
         // An opaque pixel replaces the picture's.
         [](__m512i layerPixels, __mmask16 lanes) {
             const __m512i alphaByte = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
