@@ -189,7 +189,7 @@ void CallMethod(IOverlayControl* c, int m, std::mt19937& rng, const std::string&
 }
 
 TEST_F(OverlayGraph, EightHostThreadsCallEveryMethodWhileLayersComposite) {
-    constexpr int kFrames = 4000;
+    constexpr int kFrames = 20000;
     constexpr LONG kW = 96, kH = 64;
     UseTestFonts();  // the private font configuration: no font of the machine takes part
     const auto frames = RandomFrames(kFrames, kW, kH);
