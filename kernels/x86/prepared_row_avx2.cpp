@@ -105,11 +105,11 @@ inline __m256i WordsToYuy2(const WordConstants& k, const ChannelWords& w) {
         luma(_mm256_unpackhi_epi16(w.b, w.g), _mm256_unpackhi_epi16(w.r, k.k33)));
     const __m256i q =
         _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(y, k.pairGain), k.qOffset), 14);
-    // Words B0 + B1 (at most 510), R0 + R1 per pair, less Q in both: dB, dR (-510..510).
-    const __m256i sums =
-        _mm256_blend_epi16(_mm256_madd_epi16(w.b, k.ones),
-                           _mm256_slli_epi32(_mm256_madd_epi16(w.r, k.ones), 16), 0xAA);
-    const __m256i diffs = _mm256_sub_epi16(sums, _mm256_or_si256(q, _mm256_slli_epi32(q, 16)));
+    // B0 + B1 and R0 + R1 (at most 510) less Q: dB and dR (-510..510), into the low and the high
+    // word of the pair's dword.
+    const __m256i dB = _mm256_sub_epi32(_mm256_madd_epi16(w.b, k.ones), q);
+    const __m256i dR = _mm256_sub_epi32(_mm256_madd_epi16(w.r, k.ones), q);
+    const __m256i diffs = _mm256_blend_epi16(dB, _mm256_slli_epi32(dR, 16), 0xAA);
     const __m256i chroma = _mm256_sub_epi16(
         _mm256_mulhi_epu16(_mm256_add_epi16(diffs, k.bias), k.chromaScale), k.excess);
     // packus clamps Cb and Cr to 0..255; per lane, pixels 8L..8L+7 are pairs 4L..4L+3.
@@ -120,8 +120,12 @@ inline __m256i WordsToYuy2(const WordConstants& k, const ChannelWords& w) {
 
 void CompositePreparedRow_AVX2(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
                                const PreparedBlockPlace* places, size_t count) {
-    const Yuy2Constants toWords;
-    const WordConstants toYuy2;
+    // More constants than the sixteen registers hold: GCC would rebuild those left out from
+    // immediates in every half (a move and a broadcast, both on the shuffle port, about a fifth
+    // of the time). Seen through memory only, they are read by the instructions that use them.
+    Yuy2Constants toWords;
+    WordConstants toYuy2;
+    asm volatile("" : : "r"(&toWords), "r"(&toYuy2) : "memory");
     rowPixels &= ~size_t{1};
     for (size_t b = 0; b < count; ++b) {
         const PreparedBlock& block = blocks[b];
