@@ -8,16 +8,22 @@
 
 bool CanvasRowBounds::Reset(LONG width, LONG height) {
     m_rows.clear();
+    m_dirty.clear();
     m_width = 0;
     m_firstRow = 0;
     m_lastRow = -1;
+    m_anyDirty = false;
     if (width <= 0 || height <= 0) return true;
     try {
         m_rows.assign(static_cast<size_t>(height), CanvasRowSpan{});
+        m_dirty.assign(static_cast<size_t>(height), 1);
     } catch (const std::bad_alloc&) {
+        m_rows.clear();
+        m_dirty.clear();
         return false;
     }
     m_width = width;
+    m_anyDirty = true;
     return true;
 }
 
@@ -25,6 +31,18 @@ void CanvasRowBounds::Clear() {
     std::fill(m_rows.begin(), m_rows.end(), CanvasRowSpan{});
     m_firstRow = 0;
     m_lastRow = -1;
+    MarkAllDirty();
+}
+
+void CanvasRowBounds::MarkAllDirty() {
+    std::fill(m_dirty.begin(), m_dirty.end(), 1);
+    m_anyDirty = !m_dirty.empty();
+}
+
+void CanvasRowBounds::MarkClean() {
+    if (!m_anyDirty) return;
+    std::fill(m_dirty.begin(), m_dirty.end(), 0);
+    m_anyDirty = false;
 }
 
 void CanvasRowBounds::Include(LONGLONG top, LONGLONG bottom, LONGLONG left, LONGLONG right) {
@@ -33,7 +51,9 @@ void CanvasRowBounds::Include(LONGLONG top, LONGLONG bottom, LONGLONG left, LONG
     left = std::max<LONGLONG>(left, 0);
     right = std::min<LONGLONG>(right, m_width - LONGLONG{1});
     if (top > bottom || left > right) return;
+    m_anyDirty = true;
     for (LONGLONG y = top; y <= bottom; ++y) {
+        m_dirty[static_cast<size_t>(y)] = 1;
         CanvasRowSpan& span = m_rows[static_cast<size_t>(y)];
         if (span.Empty()) {
             span = {static_cast<int32_t>(left), static_cast<int32_t>(right)};

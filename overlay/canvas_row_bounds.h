@@ -14,6 +14,11 @@
 //   }
 // FirstRow() > LastRow() when no row holds anything. Row(y) is valid for 0 <= y < Height().
 //
+// They also record which rows changed since the last MarkClean, for whoever keeps a copy of the
+// canvas derived row by row (the prepared canvas): a flag per row, so strokes far apart do not
+// make every row in between count as changed. Every row a stamp's box reaches is marked (an
+// erasing stamp too: the box is the same), and Reset, Clear and Scan mark every row.
+//
 // Not thread-safe by itself: the canvas's owner guards it together with the canvas pixels (the
 // filter's settings lock).
 #pragma once
@@ -55,9 +60,19 @@ class CanvasRowBounds {
     LONG LastRow() const { return m_lastRow; }
     CanvasRowSpan Row(LONG y) const { return m_rows[static_cast<size_t>(y)]; }
 
+    // Whether any row, or row y, may have changed since the last MarkClean.
+    bool AnyDirty() const { return m_anyDirty; }
+    bool RowDirty(LONG y) const { return m_dirty[static_cast<size_t>(y)] != 0; }
+    // Every row counts as unchanged from now on.
+    void MarkClean();
+
   private:
+    void MarkAllDirty();
+
     LONG m_width = 0;
     std::vector<CanvasRowSpan> m_rows;
+    std::vector<uint8_t> m_dirty;  // 1: the row may have changed since the last MarkClean
+    bool m_anyDirty = false;
     LONG m_firstRow = 0;  // first and last row with columns; first > last when there is none
     LONG m_lastRow = -1;
 };

@@ -32,6 +32,8 @@ void CDrawingCanvas::Resize(FrameSize frame) {
         return;
     }
     m_frame = frame;
+    // Given back before the new canvas is taken; the next frame prepares it at the new size.
+    m_prepared.Release();
     if (!m_canvas.Empty() || m_shown) {
         PixelBuffer canvas;
         if (IsSized(m_frame) && canvas.Allocate(CanvasBytes(m_frame))) {

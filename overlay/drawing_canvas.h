@@ -1,7 +1,8 @@
 // CDrawingCanvas: the drawing layer, a canvas of the frame's size on which the host draws free-hand
 // strokes with the drawing pen and erases them with the eraser; blended over each frame while it
 // is shown. It owns the canvas (W x H pixels of B, G, R, A, alpha the coverage) with its per-row
-// bounds, the two pens, the spray's generator, the eraser cursor and the shown flag.
+// bounds, its copy as prepared blocks for the frames, the two pens, the spray's generator, the
+// eraser cursor and the shown flag.
 //
 // The canvas's pixels are allocated when the drawing pen first stamps or the layer is first shown
 // at a known frame size: a filter whose host never draws holds no canvas. Until then the canvas
@@ -19,6 +20,7 @@
 #include "overlay/canvas_row_bounds.h"
 #include "overlay/overlay_settings.h"
 #include "overlay/pen_point.h"
+#include "overlay/prepared_canvas.h"
 #include "overlay/work_frame_view.h"
 #include "platform/win32/hresult.h"
 
@@ -39,7 +41,7 @@ class CDrawingCanvas {
     // and nothing to draw on, when the size is 0 or memory is exhausted.
     bool Allocate();
     // Finds the row bounds again from the pixels, after they were written other than through
-    // the pens (tests).
+    // the pens (tests); the next Composite prepares every row again.
     void RescanRowBounds();
 
     // The canvas's size: the frame's W x H (0 x 0 before the size is known).
@@ -52,8 +54,10 @@ class CDrawingCanvas {
     // For each row of the canvas, the columns that may hold a non-zero alpha: every other pixel is
     // transparent. Generous, never too small; see canvas_row_bounds.h for how to read them. Has
     // Height() rows while Pixels() is not null, none otherwise. Writing Pixels() directly leaves
-    // them stale until RescanRowBounds.
+    // them, and the prepared copy the frames composite, stale until RescanRowBounds.
     const CanvasRowBounds& RowBounds() const { return m_bounds; }
+    // The canvas as prepared blocks, as the last Composite left it (tests).
+    const PreparedCanvas& Prepared() const { return m_prepared; }
 
     const Pen& DrawPen() const { return m_drawPen; }
     const Pen& ErasePen() const { return m_erasePen; }
@@ -85,8 +89,8 @@ class CDrawingCanvas {
     // Stores the next-point mapping of the point as the eraser cursor; the canvas is not touched.
     HRESULT SetEraserCursor(float x, float y);
 
-    // Composites the shown canvas onto the WorkFrame. Called by the frame in the fixed layer
-    // order.
+    // Composites the shown canvas onto the WorkFrame, after bringing the prepared copy up to date
+    // with the rows the strokes changed. Called by the frame in the fixed layer order.
     void Composite(const WorkFrameView& work);
 
   private:
@@ -99,7 +103,9 @@ class CDrawingCanvas {
 
     FrameSize m_frame;
     PixelBuffer m_canvas;
+    // Also marks the rows changed since m_prepared was last brought up to date.
     CanvasRowBounds m_bounds;
+    PreparedCanvas m_prepared;
     SprayRandom m_sprayRandom;
     Pen m_drawPen = DefaultDrawPen();
     Pen m_erasePen = DefaultErasePen();

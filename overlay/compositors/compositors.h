@@ -17,6 +17,8 @@
 #include "kernels/brush.h"
 #include "platform/win32/types.h"
 
+class PreparedCanvas;
+
 enum class CompositePath { kFast, kReference };
 
 // The key colours: of rendered text (where nothing was drawn) and of prepared images (magenta).
@@ -91,6 +93,9 @@ bool TickerPaintsWholeFrame(const TickerLook& look, const TickerMotionState& mot
 // The drawing canvas (canvas.width x canvas.height BGRA with coverage in alpha, the frame's size;
 // blended by the source-alpha rule). canvas.coverage gives each row's columns that may hold a
 // non-zero alpha. With a cursor brush the eraser cursor is stamped on the picture (not on the
-// canvas) at cursorX, cursorY, white and opaque.
+// canvas) at cursorX, cursorY, white and opaque. `prepared`, when given, is the same canvas as
+// prepared blocks, up to date: the fast path composites the rows the cursor leaves alone from
+// it, and the canvas itself only where the cursor is merged in. One of another size is not used.
 void CompositeDrawing(const FrameTarget& frame, const LayerPixels& canvas, const Brush* cursor,
-                      LONG cursorX, LONG cursorY, CompositePath path = CompositePath::kFast);
+                      LONG cursorX, LONG cursorY, CompositePath path = CompositePath::kFast,
+                      const PreparedCanvas* prepared = nullptr);

@@ -6,10 +6,12 @@
 #include "kernels/blend.h"
 #include "kernels/composite_rows.h"
 #include "kernels/convert.h"
+#include "kernels/prepared_blocks.h"
 #include "overlay/compositors/compositors.h"
 #include "overlay/compositors/frame_region.h"
 #include "overlay/compositors/keyed_region.h"
 #include "overlay/compositors/temporary_buffer.h"
+#include "overlay/prepared_canvas.h"
 
 namespace {
 
@@ -98,7 +100,7 @@ CursorBand StampCursor(const Brush& eraser, LONG W, LONG H, LONG cursorX, LONG c
 }
 
 void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brush* cursor,
-                 LONG cursorX, LONG cursorY) {
+                 LONG cursorX, LONG cursorY, const PreparedCanvas* prepared) {
     const LONG W = frame.width, H = frame.height;
     CursorBand band;
     PixelBuffer merged;
@@ -106,13 +108,21 @@ void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brus
         band = StampCursor(*cursor, W, H, cursorX, cursorY);
         if (band.rows > 0) merged = TemporaryBuffer(size_t(W) * 4);
     }
+    const bool cursorShown = band.rows > 0 && band.left < band.right;
     for (LONG y = 0; y < H; ++y) {
+        if (prepared != nullptr && !(cursorShown && band.Holds(y))) {
+            if (const size_t count = prepared->Count(y); count > 0) {
+                CompositePreparedRow(FramePixel(frame, 0, y), size_t(W), prepared->Blocks(y),
+                                     prepared->Places(y), count);
+            }
+            continue;
+        }
         ColumnRange covered{0, W};
         if (canvas.coverage) covered = canvas.coverage(y);
         LONG first = std::max<LONG>(covered.first, 0), end = std::min<LONG>(covered.end, W);
         const BYTE* canvasRow = LayerPixel(canvas, 0, y);
         BYTE* frameRow = FramePixel(frame, 0, y);
-        if (band.Holds(y) && band.left < band.right) {
+        if (cursorShown && band.Holds(y)) {
             // The cursor's opaque pixels replace the canvas's in one merged row.
             const BYTE* cursorRow = band.Row(y, W);
             if (first >= end) first = band.left, end = band.right;
@@ -133,7 +143,8 @@ void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brus
 }  // namespace
 
 void CompositeDrawing(const FrameTarget& frame, const LayerPixels& canvas, const Brush* cursor,
-                      LONG cursorX, LONG cursorY, CompositePath path) {
+                      LONG cursorX, LONG cursorY, CompositePath path,
+                      const PreparedCanvas* prepared) {
     try {
         // A canvas that does not match the frame (none yet, or its allocation failed) is not
         // drawn.
@@ -144,7 +155,11 @@ void CompositeDrawing(const FrameTarget& frame, const LayerPixels& canvas, const
         if (path == CompositePath::kReference) {
             DrawingReference(frame, canvas, cursor, cursorX, cursorY);
         } else {
-            DrawingFast(frame, canvas, cursor, cursorX, cursorY);
+            if (prepared != nullptr &&
+                (prepared->Width() != frame.width || prepared->Height() != frame.height)) {
+                prepared = nullptr;
+            }
+            DrawingFast(frame, canvas, cursor, cursorX, cursorY, prepared);
         }
     } catch (...) {
         // The drawing layer is missing from this frame; the next layer goes on.

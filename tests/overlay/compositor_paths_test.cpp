@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "compositor_test_support.h"
+#include "overlay/canvas_row_bounds.h"
 #include "overlay/compositors/compositors.h"
+#include "overlay/prepared_canvas.h"
 
 namespace {
 
@@ -61,7 +63,9 @@ struct Scene {
         cursorY = Between(rng, -8, H + 8);
     }
 
-    std::vector<BYTE> Draw(TestFrame& frame, CompositePath path) const {
+    // With `prepared`, the fast path draws the canvas from its prepared blocks.
+    std::vector<BYTE> Draw(TestFrame& frame, CompositePath path,
+                           const PreparedCanvas* prepared = nullptr) const {
         const FrameTarget target = frame.Target();
         const bool fast = path == CompositePath::kFast;
         LayerPixels layer = Layer(image, imageW4, imageH);
@@ -79,7 +83,7 @@ struct Scene {
         look.speed = 1.5;
         TickerMotionState motion{tickerPos, 0.0, 0.0};
         CompositeTicker(target, layer, look, motion, path);
-        CompositeDrawing(target, Layer(canvas, W, H), &eraser, cursorX, cursorY, path);
+        CompositeDrawing(target, Layer(canvas, W, H), &eraser, cursorX, cursorY, path, prepared);
         return frame.Picture();
     }
 };
@@ -89,13 +93,22 @@ TEST(CompositorPaths, FastEqualsReferenceInEveryTier) {
         std::mt19937 rng(7);
         for (int i = 0; i < 150; ++i) {
             const Scene scene(rng);
+            CanvasRowBounds bounds;
+            ASSERT_TRUE(bounds.Reset(scene.W, scene.H));
+            bounds.Scan(scene.canvas.data());
+            PreparedCanvas prepared;
+            ASSERT_TRUE(prepared.Update(scene.canvas.data(), bounds));
             const unsigned seed = unsigned(rng());
-            std::mt19937 frameRng(seed), sameRng(seed);
-            TestFrame reference(scene.W, scene.H, frameRng), fast(scene.W, scene.H, sameRng);
-            ASSERT_EQ(scene.Draw(fast, CompositePath::kFast),
-                      scene.Draw(reference, CompositePath::kReference))
+            std::mt19937 frameRng(seed), sameRng(seed), againRng(seed);
+            TestFrame reference(scene.W, scene.H, frameRng), fast(scene.W, scene.H, sameRng),
+                fromBlocks(scene.W, scene.H, againRng);
+            const std::vector<BYTE> expected = scene.Draw(reference, CompositePath::kReference);
+            ASSERT_EQ(scene.Draw(fast, CompositePath::kFast), expected)
                 << tier.name << " scene " << i << " (" << scene.W << "x" << scene.H << ")";
+            ASSERT_EQ(scene.Draw(fromBlocks, CompositePath::kFast, &prepared), expected)
+                << tier.name << " scene " << i << " from prepared blocks";
             ASSERT_TRUE(fast.GuardsIntact()) << tier.name << " scene " << i;
+            ASSERT_TRUE(fromBlocks.GuardsIntact()) << tier.name << " scene " << i;
         }
     });
 }

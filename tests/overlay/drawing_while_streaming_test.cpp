@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "overlay/compositors/compositors.h"
 #include "tests/overlay/overlay_graph_fixture.h"
 
 namespace {
@@ -89,7 +90,7 @@ TEST_F(OverlayGraph, HostThreadsDrawWhileFramesStreamAndTheSizeChanges) {
     for (auto& host : hosts) host.join();
 
     // Nothing runs now: every mark lies within its row's bounds.
-    const CDrawingCanvas& canvas = m_filter->Drawing();
+    CDrawingCanvas& canvas = m_filter->Drawing();
     if (canvas.Pixels() == nullptr) return;
     const CanvasRowBounds& bounds = canvas.RowBounds();
     for (LONG y = 0; y < canvas.Height(); ++y) {
@@ -99,6 +100,21 @@ TEST_F(OverlayGraph, HostThreadsDrawWhileFramesStreamAndTheSizeChanges) {
             ASSERT_TRUE(!span.Empty() && x >= span.first && x <= span.last) << x << "," << y;
         }
     }
+    // And the prepared copy the frames drew from, brought up to date, draws the canvas as it is.
+    const LONG W = canvas.Width(), H = canvas.Height();
+    std::vector<BYTE> fast(size_t(2) * W * H);
+    std::mt19937 random(5);
+    for (BYTE& b : fast) b = BYTE(random());
+    std::vector<BYTE> reference = fast;
+    canvas.Composite({fast.data(), W, H, 2 * W, 16});
+    LayerPixels whole;
+    whole.pixels = canvas.Pixels();
+    whole.width = W;
+    whole.height = H;
+    const Brush* cursor = canvas.DrawPen().brush.kind == 4 ? &canvas.ErasePen().brush : nullptr;
+    CompositeDrawing({reference.data(), W, H}, whole, cursor, canvas.CursorX(), canvas.CursorY(),
+                     CompositePath::kReference);
+    EXPECT_EQ(fast, reference);
 }
 
 }  // namespace

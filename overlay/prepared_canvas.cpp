@@ -1,0 +1,80 @@
+#include "overlay/prepared_canvas.h"
+
+#include <new>
+
+namespace {
+
+// a * b + c, false when it does not fit in size_t.
+bool MultiplyAdd(size_t a, size_t b, size_t c, size_t& result) {
+    return !__builtin_mul_overflow(a, b, &result) && !__builtin_add_overflow(result, c, &result);
+}
+
+}  // namespace
+
+bool PreparedCanvas::Update(const BYTE* canvas, CanvasRowBounds& bounds) {
+    const LONG width = bounds.Width(), height = bounds.Height();
+    if (canvas == nullptr || width <= 0 || height <= 0) {
+        Release();
+        return false;
+    }
+    const bool fresh = m_memory.Empty() || width != m_width || height != m_height;
+    if (fresh && !Allocate(width, height)) return false;
+    if (!fresh && !bounds.AnyDirty()) return true;
+    const size_t rowBytes = 4 * static_cast<size_t>(width);
+    for (LONG y = 0; y < height; ++y) {
+        if (fresh || bounds.RowDirty(y)) {
+            PrepareRow(canvas + static_cast<size_t>(y) * rowBytes, y, bounds.Row(y));
+        }
+    }
+    bounds.MarkClean();
+    return true;
+}
+
+void PreparedCanvas::Release() {
+    m_memory.Reset();
+    m_blocks = nullptr;
+    m_places = nullptr;
+    m_counts = nullptr;
+    m_blocksPerRow = 0;
+    m_width = m_height = 0;
+}
+
+bool PreparedCanvas::Allocate(LONG width, LONG height) {
+    Release();
+    const size_t perRow = (static_cast<size_t>(width) + kBlockPixels - 1) / kBlockPixels;
+    const size_t slots = perRow * static_cast<size_t>(height);
+    // The places follow the blocks (a multiple of 64 bytes), the counts the places (of 8 bytes).
+    size_t placesAt = 0, countsAt = 0, bytes = 0;
+    if (!MultiplyAdd(slots, sizeof(PreparedBlock), 0, placesAt) ||
+        !MultiplyAdd(slots, sizeof(PreparedBlockPlace), placesAt, countsAt) ||
+        !MultiplyAdd(static_cast<size_t>(height), sizeof(uint32_t), countsAt, bytes) ||
+        !m_memory.Allocate(bytes)) {
+        return false;
+    }
+    static_assert(alignof(PreparedBlock) <= kPixelBufferAlignment);
+    static_assert(sizeof(PreparedBlock) % alignof(PreparedBlockPlace) == 0);
+    static_assert(sizeof(PreparedBlockPlace) % alignof(uint32_t) == 0);
+    BYTE* const base = m_memory.Data();
+    m_blocks = new (base) PreparedBlock[slots];
+    m_places = new (base + placesAt) PreparedBlockPlace[slots];
+    m_counts = new (base + countsAt) uint32_t[static_cast<size_t>(height)]();
+    m_blocksPerRow = perRow;
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+void PreparedCanvas::PrepareRow(const BYTE* canvasRow, LONG y, CanvasRowSpan span) {
+    uint32_t count = 0;
+    if (!span.Empty()) {
+        PreparedBlock* blocks = m_blocks + RowSlot(y);
+        PreparedBlockPlace* places = m_places + RowSlot(y);
+        const size_t width = static_cast<size_t>(m_width), last = static_cast<size_t>(span.last);
+        // A block without coverage is left in the next slot and overwritten by the next block.
+        for (size_t column = static_cast<size_t>(span.first) / kBlockPixels * kBlockPixels;
+             column <= last; column += kBlockPixels) {
+            if (PrepareAlphaBlock(canvasRow, width, column, blocks[count], places[count])) ++count;
+        }
+    }
+    m_counts[static_cast<size_t>(y)] = count;
+}
