@@ -99,6 +99,26 @@ CursorBand StampCursor(const Brush& eraser, LONG W, LONG H, LONG cursorX, LONG c
     return band;
 }
 
+// A sparse drawing's rows are a few blocks each, scattered through the prepared copy and read from
+// a frame just written: too little of each for the hardware prefetcher to catch on, so each short
+// row's blocks and frame lines are asked for a few rows ahead (its places two lookaheads ahead).
+// Long rows are left to the hardware, which streams them; prefetching them too costs time.
+constexpr LONG kPrefetchRowsAhead = 4;
+constexpr size_t kPrefetchBlocksAtMost = 8;
+
+void PrefetchPreparedRow(const FrameTarget& frame, const PreparedCanvas& prepared, LONG y) {
+    const size_t count = prepared.Count(y);
+    if (count > kPrefetchBlocksAtMost) return;
+    const BYTE* blocks = reinterpret_cast<const BYTE*>(prepared.Blocks(y));
+    const PreparedBlockPlace* places = prepared.Places(y);
+    for (size_t b = 0; b < count; ++b) {
+        static_assert(sizeof(PreparedBlock) == 128, "two cache lines");
+        __builtin_prefetch(blocks + b * sizeof(PreparedBlock));
+        __builtin_prefetch(blocks + b * sizeof(PreparedBlock) + 64);
+        __builtin_prefetch(FramePixel(frame, LONG(places[b].column), y));
+    }
+}
+
 void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brush* cursor,
                  LONG cursorX, LONG cursorY, const PreparedCanvas* prepared) {
     const LONG W = frame.width, H = frame.height;
@@ -111,6 +131,12 @@ void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brus
     const bool cursorShown = band.rows > 0 && band.left < band.right;
     for (LONG y = 0; y < H; ++y) {
         if (prepared != nullptr && !(cursorShown && band.Holds(y))) {
+            if (y + 2 * kPrefetchRowsAhead < H) {
+                __builtin_prefetch(prepared->Places(y + 2 * kPrefetchRowsAhead));
+            }
+            if (y + kPrefetchRowsAhead < H) {
+                PrefetchPreparedRow(frame, *prepared, y + kPrefetchRowsAhead);
+            }
             if (const size_t count = prepared->Count(y); count > 0) {
                 CompositePreparedRow(FramePixel(frame, 0, y), size_t(W), prepared->Blocks(y),
                                      prepared->Places(y), count);
