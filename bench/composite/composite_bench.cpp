@@ -10,7 +10,8 @@
 //
 // Cases: pass-through, each layer alone, all layers, all layers with the full drawing. The table
 // at the end divides each case's time per frame by the pass-through's. Goals: all layers <= 1.25,
-// all layers with the full drawing <= 2.5.
+// all layers with the full drawing <= 2.5. Beside them, the time to rebuild the drawing's prepared
+// copy in every row of the full drawing.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "bench/common/frame_time_reporter.h"
+#include "overlay/canvas_row_bounds.h"
+#include "overlay/prepared_canvas.h"
 #include "platform/dshow/allocator.h"
 #include "platform/dshow/filter_graph.h"
 #include "platform/dshow/transform_input_pin.h"
@@ -135,6 +138,8 @@ class Rig {
         return double(n) / double(pixels);
     }
 
+    const CDrawingCanvas& Drawing() { return m_filter->Drawing(); }
+
     bool Frame() {
         return static_cast<CTransformInputPin*>(m_filter->GetPin(0))->Receive(m_sample) == S_OK;
     }
@@ -243,6 +248,27 @@ void Frames(benchmark::State& state, BenchSize size, BenchCase c) {
     if (c.layers & (kSparseDrawing | kFullDrawing)) state.counters["drawn"] = rig.Drawn();
 }
 
+// What a frame after a change to every row of the full drawing pays first: the canvas's prepared
+// copy rebuilt in all its rows (a frame whose drawing did not change pays nothing for it).
+void RebuildPreparedCanvas(benchmark::State& state, BenchSize size) {
+    Rig rig(size.width, size.height, kFullDrawing);
+    const BYTE* canvas = rig.Drawing().Pixels();
+    CanvasRowBounds bounds;
+    PreparedCanvas prepared;
+    if (!rig.Ok() || canvas == nullptr || !bounds.Reset(size.width, size.height)) {
+        state.SkipWithError("the scene could not be set up");
+        return;
+    }
+    bounds.Scan(canvas);
+    for (auto _ : state) {
+        bounds.Include(0, size.height - 1, 0, size.width - 1);  // every row changed
+        if (!prepared.Update(canvas, bounds)) {
+            state.SkipWithError("no memory for the prepared copy");
+            break;
+        }
+    }
+}
+
 // The ordinary table, then each case's time per frame over the pass-through's.
 class RatioReporter : public CFrameTimeReporter {
   public:
@@ -275,6 +301,13 @@ int main(int argc, char** argv) {
                 ->UseRealTime()
                 ->Unit(benchmark::kMicrosecond);
         }
+    }
+    for (const BenchSize& size : kSizes) {
+        benchmark::RegisterBenchmark(
+            (std::string("RebuildPreparedCanvas/") + size.name).c_str(),
+            [size](benchmark::State& s) { RebuildPreparedCanvas(s, size); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
