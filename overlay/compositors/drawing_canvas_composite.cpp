@@ -18,8 +18,10 @@ void CDrawingCanvas::Composite(const WorkFrameView& work) {
     }
     // The eraser cursor shows while the drawing pen is the eraser-square kind.
     const Brush* cursor = m_drawPen.brush.kind == 4 ? &m_erasePen.brush : nullptr;
-    // Without memory for the prepared copy the canvas is composited directly.
-    const bool prepared = bounds.Height() == Height() && m_prepared.Update(Pixels(), m_bounds);
+    // Where the prepared rows do not pay, or without memory for the copy, the canvas is
+    // composited directly; the rows changed meanwhile stay marked for the copy.
+    const bool prepared =
+        bounds.Height() == Height() && PreparedRowsPay() && m_prepared.Update(Pixels(), m_bounds);
     CompositeDrawing(TargetOf(work), canvas, cursor, m_cursorX, m_cursorY, CompositePath::kFast,
                      prepared ? &m_prepared : nullptr);
 }

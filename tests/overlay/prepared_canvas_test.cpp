@@ -56,11 +56,15 @@ class PreparedDrawing : public ::testing::Test {
   protected:
     static constexpr LONG kW = 100, kH = 100;  // one percent is one pixel
 
+    // The scalar kernels, with which the frames always use the prepared copy.
     void SetUp() override {
+        InitKernelTableWithMask(0);
+        ASSERT_TRUE(PreparedRowsPay());
         m_canvas.Resize({kW, kH});
         ASSERT_EQ(m_canvas.ShowDrawing(true), S_OK);
         Frame();
     }
+    void TearDown() override { InitKernelTable(); }
     // One frame: the prepared copy catches up and every row is clean again.
     void Frame() {
         std::vector<BYTE> picture(size_t(2) * kW * kH, 0x80);
@@ -156,6 +160,7 @@ TEST_F(PreparedDrawing, StrokesMarkTheirRowsClearAndRescanMarkAll) {
 // Random strokes of every kind, erasing, spraying, clearing, size changes, hiding and showing, and
 // pixels written directly (then rescanned), with frames composited in between from the prepared
 // copy as the filter does: each frame equals the whole-frame reference over the canvas as it is.
+// (In a tier where the prepared rows do not pay the frames draw the canvas itself.)
 TEST(PreparedCanvasFrames, RandomStrokesBetweenFramesEqualTheReferenceInEveryTier) {
     compositor_test::ForEachCpuTier([](const KernelTier& tier) {
         std::mt19937 random(17);
@@ -226,9 +231,11 @@ TEST(PreparedCanvasFrames, RandomStrokesBetweenFramesEqualTheReferenceInEveryTie
                         for (BYTE& b : fast) b = BYTE(random());
                         std::vector<BYTE> reference = fast;
                         canvas.Composite({fast.data(), W, H, 2 * W, 16});
-                        ASSERT_EQ(canvas.Prepared().Width(), W) << "the prepared copy is used";
-                        ASSERT_EQ(canvas.Prepared().Height(), H);
-                        ASSERT_FALSE(canvas.RowBounds().AnyDirty());
+                        if (PreparedRowsPay()) {
+                            ASSERT_EQ(canvas.Prepared().Width(), W) << "the prepared copy is used";
+                            ASSERT_EQ(canvas.Prepared().Height(), H);
+                            ASSERT_FALSE(canvas.RowBounds().AnyDirty());
+                        }
                         LayerPixels whole;
                         whole.pixels = canvas.Pixels();
                         whole.width = W;
