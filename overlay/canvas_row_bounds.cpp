@@ -6,6 +6,20 @@
 #include "kernels/brush.h"
 #include "kernels/kernel_table.h"
 
+namespace {
+
+// Grows a span to take in columns left..right.
+void Widen(CanvasRowSpan& span, int32_t left, int32_t right) {
+    if (span.Empty()) {
+        span = {left, right};
+    } else {
+        span.first = std::min(span.first, left);
+        span.last = std::max(span.last, right);
+    }
+}
+
+}  // namespace
+
 bool CanvasRowBounds::Reset(LONG width, LONG height) {
     m_rows.clear();
     m_dirty.clear();
@@ -16,7 +30,7 @@ bool CanvasRowBounds::Reset(LONG width, LONG height) {
     if (width <= 0 || height <= 0) return true;
     try {
         m_rows.assign(static_cast<size_t>(height), CanvasRowSpan{});
-        m_dirty.assign(static_cast<size_t>(height), 1);
+        m_dirty.assign(static_cast<size_t>(height), CanvasRowSpan{0, width - 1});
     } catch (const std::bad_alloc&) {
         m_rows.clear();
         m_dirty.clear();
@@ -35,13 +49,13 @@ void CanvasRowBounds::Clear() {
 }
 
 void CanvasRowBounds::MarkAllDirty() {
-    std::fill(m_dirty.begin(), m_dirty.end(), 1);
+    std::fill(m_dirty.begin(), m_dirty.end(), CanvasRowSpan{0, m_width - 1});
     m_anyDirty = !m_dirty.empty();
 }
 
 void CanvasRowBounds::MarkClean() {
     if (!m_anyDirty) return;
-    std::fill(m_dirty.begin(), m_dirty.end(), 0);
+    std::fill(m_dirty.begin(), m_dirty.end(), CanvasRowSpan{});
     m_anyDirty = false;
 }
 
@@ -53,14 +67,10 @@ void CanvasRowBounds::Include(LONGLONG top, LONGLONG bottom, LONGLONG left, LONG
     if (top > bottom || left > right) return;
     m_anyDirty = true;
     for (LONGLONG y = top; y <= bottom; ++y) {
-        m_dirty[static_cast<size_t>(y)] = 1;
-        CanvasRowSpan& span = m_rows[static_cast<size_t>(y)];
-        if (span.Empty()) {
-            span = {static_cast<int32_t>(left), static_cast<int32_t>(right)};
-        } else {
-            span.first = std::min(span.first, static_cast<int32_t>(left));
-            span.last = std::max(span.last, static_cast<int32_t>(right));
-        }
+        Widen(m_rows[static_cast<size_t>(y)], static_cast<int32_t>(left),
+              static_cast<int32_t>(right));
+        Widen(m_dirty[static_cast<size_t>(y)], static_cast<int32_t>(left),
+              static_cast<int32_t>(right));
     }
     if (m_firstRow > m_lastRow) {
         m_firstRow = static_cast<LONG>(top);

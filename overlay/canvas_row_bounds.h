@@ -14,10 +14,12 @@
 //   }
 // FirstRow() > LastRow() when no row holds anything. Row(y) is valid for 0 <= y < Height().
 //
-// They also record which rows changed since the last MarkClean, for whoever keeps a copy of the
-// canvas derived row by row (the prepared canvas): a flag per row, so strokes far apart do not
-// make every row in between count as changed. Every row a stamp's box reaches is marked (an
-// erasing stamp too: the box is the same), and Reset, Clear and Scan mark every row.
+// They also record what changed since the last MarkClean, for whoever keeps a copy of the canvas
+// derived row by row (the prepared canvas): per row, the columns that may have changed, so strokes
+// far apart do not make every row in between count as changed, nor a stroke every column of its
+// rows. Every row a stamp's box reaches is marked over the box's columns (an erasing stamp too: the
+// box is the same), and Reset, Clear and Scan mark every row over its whole width. Rows and
+// columns outside every box since the last MarkClean hold the bytes they held then.
 //
 // Not thread-safe by itself: the canvas's owner guards it together with the canvas pixels (the
 // filter's settings lock).
@@ -60,9 +62,11 @@ class CanvasRowBounds {
     LONG LastRow() const { return m_lastRow; }
     CanvasRowSpan Row(LONG y) const { return m_rows[static_cast<size_t>(y)]; }
 
-    // Whether any row, or row y, may have changed since the last MarkClean.
+    // Whether any row, or row y, may have changed since the last MarkClean, and row y's columns
+    // that may have (empty when none).
     bool AnyDirty() const { return m_anyDirty; }
-    bool RowDirty(LONG y) const { return m_dirty[static_cast<size_t>(y)] != 0; }
+    bool RowDirty(LONG y) const { return !DirtyColumns(y).Empty(); }
+    CanvasRowSpan DirtyColumns(LONG y) const { return m_dirty[static_cast<size_t>(y)]; }
     // Every row counts as unchanged from now on.
     void MarkClean();
 
@@ -71,7 +75,7 @@ class CanvasRowBounds {
 
     LONG m_width = 0;
     std::vector<CanvasRowSpan> m_rows;
-    std::vector<uint8_t> m_dirty;  // 1: the row may have changed since the last MarkClean
+    std::vector<CanvasRowSpan> m_dirty;  // the columns changed since the last MarkClean
     bool m_anyDirty = false;
     LONG m_firstRow = 0;  // first and last row with columns; first > last when there is none
     LONG m_lastRow = -1;

@@ -1,5 +1,7 @@
 #include "overlay/prepared_canvas.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "kernels/kernel_choice.h"
@@ -30,8 +32,11 @@ bool PreparedCanvas::Update(const BYTE* canvas, CanvasRowBounds& bounds) {
     if (!fresh && !bounds.AnyDirty()) return true;
     const size_t rowBytes = 4 * static_cast<size_t>(width);
     for (LONG y = 0; y < height; ++y) {
-        if (fresh || bounds.RowDirty(y)) {
-            PrepareRow(canvas + static_cast<size_t>(y) * rowBytes, y, bounds.Row(y));
+        const BYTE* row = canvas + static_cast<size_t>(y) * rowBytes;
+        if (fresh) {
+            PrepareRow(row, y, bounds.Row(y));
+        } else if (bounds.RowDirty(y)) {
+            RepairRow(row, y, bounds.Row(y), bounds.DirtyColumns(y));
         }
     }
     bounds.MarkClean();
@@ -85,4 +90,43 @@ void PreparedCanvas::PrepareRow(const BYTE* canvasRow, LONG y, CanvasRowSpan spa
         }
     }
     m_counts[static_cast<size_t>(y)] = count;
+}
+
+void PreparedCanvas::RepairRow(const BYTE* canvasRow, LONG y, CanvasRowSpan span,
+                               CanvasRowSpan changed) {
+    // The row's blocks all lie within its bounds, which only grow between changes to every
+    // column; a change that covers them is a new row.
+    if (span.Empty() || (changed.first <= span.first && changed.last >= span.last)) {
+        PrepareRow(canvasRow, y, span);
+        return;
+    }
+    const size_t first = static_cast<size_t>(std::max(changed.first, span.first)) / kBlockPixels,
+                 last = static_cast<size_t>(std::min(changed.last, span.last)) / kBlockPixels;
+    if (first > last) return;
+    PreparedBlock* blocks = m_blocks + RowSlot(y);
+    PreparedBlockPlace* places = m_places + RowSlot(y);
+    const size_t count = m_counts[static_cast<size_t>(y)];
+    // Blocks [0, before) lie left of the change and [after, count) right of it; those between are
+    // prepared again.
+    size_t before = 0;
+    while (before < count && places[before].column < first * kBlockPixels) ++before;
+    size_t after = before;
+    while (after < count && places[after].column <= last * kBlockPixels) ++after;
+    // The blocks right of the change wait at the end of the slot. The changed ones cannot reach
+    // them: with `before` <= first blocks left of the change and the right ones in columns past
+    // `last`, the prepared ones end by block last + 1, where the waiting ones at the earliest
+    // begin.
+    const size_t right = count - after, parked = m_blocksPerRow - right;
+    std::memmove(blocks + parked, blocks + after, right * sizeof(PreparedBlock));
+    std::memmove(places + parked, places + after, right * sizeof(PreparedBlockPlace));
+    size_t kept = before;
+    const size_t width = static_cast<size_t>(m_width);
+    for (size_t block = first; block <= last; ++block) {
+        if (PrepareAlphaBlock(canvasRow, width, block * kBlockPixels, blocks[kept], places[kept])) {
+            ++kept;
+        }
+    }
+    std::memmove(blocks + kept, blocks + parked, right * sizeof(PreparedBlock));
+    std::memmove(places + kept, places + parked, right * sizeof(PreparedBlockPlace));
+    m_counts[static_cast<size_t>(y)] = static_cast<uint32_t>(kept + right);
 }

@@ -6,8 +6,9 @@
 // Count(y) are the row's blocks with coverage, left to right. Composited with
 // CompositePreparedRow, a row gives the same bytes as CompositeAlphaRow over the canvas row.
 //
-// The copy follows the canvas row by row: Update rebuilds only the rows the canvas's row bounds
-// mark as changed, within each row's bounds, and marks them clean. Its memory (about the canvas's
+// The copy follows the canvas row by row: Update prepares again only the blocks of the columns the
+// canvas's row bounds mark as changed (a change over a row's whole bounds prepares the row anew),
+// and marks them clean. Its memory (about the canvas's
 // size, one block) is taken by the first Update for a canvas size and kept until Release.
 //
 // Not thread-safe by itself: its owner guards it with the canvas (the filter's settings lock).
@@ -48,7 +49,10 @@ class PreparedCanvas {
   private:
     bool Allocate(LONG width, LONG height);
     size_t RowSlot(LONG y) const { return static_cast<size_t>(y) * m_blocksPerRow; }
+    // Row y prepared again within its bounds `span`.
     void PrepareRow(const BYTE* canvasRow, LONG y, CanvasRowSpan span);
+    // Row y's blocks in the columns `changed` prepared again, the others kept.
+    void RepairRow(const BYTE* canvasRow, LONG y, CanvasRowSpan span, CanvasRowSpan changed);
 
     PixelBuffer m_memory;  // the blocks, then the places, then the counts
     PreparedBlock* m_blocks = nullptr;

@@ -10,8 +10,8 @@
 //
 // Cases: pass-through, each layer alone, all layers, all layers with the full drawing. The table
 // at the end divides each case's time per frame by the pass-through's. Goals: all layers <= 1.25,
-// all layers with the full drawing <= 2.5. Beside them, the time to rebuild the drawing's prepared
-// copy in every row of the full drawing.
+// all layers with the full drawing <= 2.5. Beside them, the time to bring the drawing's prepared
+// copy up to date after a change to every row, and after one stamp.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -248,10 +248,14 @@ void Frames(benchmark::State& state, BenchSize size, BenchCase c) {
     if (c.layers & (kSparseDrawing | kFullDrawing)) state.counters["drawn"] = rig.Drawn();
 }
 
-// What a frame after a change to every row of the full drawing pays first: the canvas's prepared
-// copy rebuilt in all its rows (a frame whose drawing did not change pays nothing for it).
-void RebuildPreparedCanvas(benchmark::State& state, BenchSize size) {
-    Rig rig(size.width, size.height, kFullDrawing);
+// What a frame pays first when the drawing changed: the canvas's prepared copy brought up to date.
+// kEveryRow: every row of the full drawing changed (after a size change or a rescan); kStamp: one
+// stamp of radius 3 in the sparse drawing's sine band, on a new column each frame, as a host
+// drawing on a live picture changes it. A frame whose drawing did not change pays nothing.
+enum class CanvasChange { kEveryRow, kStamp };
+void UpdatePreparedCanvas(benchmark::State& state, BenchSize size, CanvasChange change) {
+    Rig rig(size.width, size.height,
+            change == CanvasChange::kEveryRow ? kFullDrawing : kSparseDrawing);
     const BYTE* canvas = rig.Drawing().Pixels();
     CanvasRowBounds bounds;
     PreparedCanvas prepared;
@@ -260,8 +264,16 @@ void RebuildPreparedCanvas(benchmark::State& state, BenchSize size) {
         return;
     }
     bounds.Scan(canvas);
+    prepared.Update(canvas, bounds);
+    LONG column = 0;
     for (auto _ : state) {
-        bounds.Include(0, size.height - 1, 0, size.width - 1);  // every row changed
+        if (change == CanvasChange::kEveryRow) {
+            bounds.Include(0, size.height - 1, 0, size.width - 1);
+        } else {
+            const LONG row = size.height / 2;
+            column = (column + 37) % size.width;
+            bounds.Include(row - 3, row + 3, column - 3, column + 3);
+        }
         if (!prepared.Update(canvas, bounds)) {
             state.SkipWithError("no memory for the prepared copy");
             break;
@@ -303,11 +315,14 @@ int main(int argc, char** argv) {
         }
     }
     for (const BenchSize& size : kSizes) {
-        benchmark::RegisterBenchmark(
-            (std::string("RebuildPreparedCanvas/") + size.name).c_str(),
-            [size](benchmark::State& s) { RebuildPreparedCanvas(s, size); })
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
+        for (const auto& [name, change] : {std::pair{"EveryRow", CanvasChange::kEveryRow},
+                                           std::pair{"Stamp", CanvasChange::kStamp}}) {
+            benchmark::RegisterBenchmark(
+                (std::string("UpdatePreparedCanvas") + name + "/" + size.name).c_str(),
+                [size, change](benchmark::State& s) { UpdatePreparedCanvas(s, size, change); })
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

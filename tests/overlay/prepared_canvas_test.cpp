@@ -3,6 +3,7 @@
 // from the copy, rebuilt row by row between random strokes, equal to the whole-frame reference.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
@@ -50,6 +51,54 @@ TEST(CanvasRowBoundsDirtyRows, IncludeMarksItsRowsAndResetClearScanMarkEveryRow)
     const std::vector<BYTE> canvas(size_t(4) * 40 * 12, 0);
     bounds.Scan(canvas.data());
     EXPECT_EQ(DirtyRows(bounds), RowRange(0, 11)) << "scanned";
+}
+
+// The prepared copy after changes to some columns of some rows, brought up to date block by block,
+// holds what a copy prepared from scratch holds: the same blocks, places and counts in every row.
+TEST(PreparedCanvasUpdate, ChangedColumnsGiveTheBlocksOfACopyPreparedAnew) {
+    std::mt19937 random(23);
+    for (const LONG W : {2, 31, 64, 100, 250}) {
+        const LONG H = 12;
+        std::vector<BYTE> canvas(size_t(4) * W * H, 0);
+        CanvasRowBounds bounds;
+        ASSERT_TRUE(bounds.Reset(W, H));
+        PreparedCanvas kept;
+        for (int change = 0; change < 200; ++change) {
+            // A box of paint, of erasing (alpha 0) or of both, reported as a stamp reports it.
+            const LONG x0 = LONG(random() % W), y0 = LONG(random() % H);
+            const LONG x1 = std::min<LONG>(W - 1, x0 + LONG(random() % (change % 3 ? 12 : 90)));
+            const LONG y1 = std::min<LONG>(H - 1, y0 + LONG(random() % 4));
+            const unsigned kind = random() % 3;
+            for (LONG y = y0; y <= y1; ++y) {
+                for (LONG x = x0; x <= x1; ++x) {
+                    const DWORD alpha = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
+                    compositor_test::SetPixel(canvas.data(), size_t(y) * W + x,
+                                              alpha << 24 | (random() & 0xFFFFFF));
+                }
+            }
+            bounds.Include(y0, y1, x0, x1);
+            if (random() % 3 != 0) continue;  // several changes between frames
+            ASSERT_TRUE(kept.Update(canvas.data(), bounds));
+            CanvasRowBounds scanned;
+            ASSERT_TRUE(scanned.Reset(W, H));
+            scanned.Scan(canvas.data());
+            PreparedCanvas anew;
+            ASSERT_TRUE(anew.Update(canvas.data(), scanned));
+            for (LONG y = 0; y < H; ++y) {
+                ASSERT_EQ(kept.Count(y), anew.Count(y))
+                    << W << " row " << y << " change " << change;
+                for (size_t b = 0; b < kept.Count(y); ++b) {
+                    const PreparedBlockPlace &p = kept.Places(y)[b], &q = anew.Places(y)[b];
+                    ASSERT_TRUE(p.column == q.column && p.pairs == q.pairs &&
+                                p.pixels == q.pixels && p.opaque == q.opaque)
+                        << W << " row " << y << " block " << b << " change " << change;
+                    ASSERT_EQ(
+                        std::memcmp(&kept.Blocks(y)[b], &anew.Blocks(y)[b], sizeof(PreparedBlock)),
+                        0);
+                }
+            }
+        }
+    }
 }
 
 class PreparedDrawing : public ::testing::Test {
