@@ -83,7 +83,8 @@ void PreparedCanvas::PrepareRow(const BYTE* canvasRow, LONG y, CanvasRowSpan spa
         PreparedBlock* blocks = m_blocks + RowSlot(y);
         PreparedBlockPlace* places = m_places + RowSlot(y);
         const size_t width = static_cast<size_t>(m_width), last = static_cast<size_t>(span.last);
-        // A block without coverage is left in the next slot and overwritten by the next block.
+        // A block without coverage leaves only scratch in the next free slot, which the next
+        // block takes.
         for (size_t column = static_cast<size_t>(span.first) / kBlockPixels * kBlockPixels;
              column <= last; column += kBlockPixels) {
             if (PrepareAlphaBlock(canvasRow, width, column, blocks[count], places[count])) ++count;
@@ -95,7 +96,7 @@ void PreparedCanvas::PrepareRow(const BYTE* canvasRow, LONG y, CanvasRowSpan spa
 void PreparedCanvas::RepairRow(const BYTE* canvasRow, LONG y, CanvasRowSpan span,
                                CanvasRowSpan changed) {
     // The row's blocks all lie within its bounds, which only grow between changes to every
-    // column; a change that covers them is a new row.
+    // column (the bounds may shrink then); a change that covers them prepares the row anew.
     if (span.Empty() || (changed.first <= span.first && changed.last >= span.last)) {
         PrepareRow(canvasRow, y, span);
         return;

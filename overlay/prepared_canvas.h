@@ -8,8 +8,8 @@
 //
 // The copy follows the canvas row by row: Update prepares again only the blocks of the columns the
 // canvas's row bounds mark as changed (a change over a row's whole bounds prepares the row anew),
-// and marks them clean. Its memory (about the canvas's
-// size, one block) is taken by the first Update for a canvas size and kept until Release.
+// and marks them clean. Its memory (about the canvas's size, one block) is taken by the first
+// Update for a canvas size and kept until Release.
 //
 // Not thread-safe by itself: its owner guards it with the canvas (the filter's settings lock).
 #pragma once
