@@ -40,8 +40,12 @@ void CompositePreparedRow_AVX512(BYTE* frame, size_t rowPixels, const PreparedBl
                 r = PlaneWords(block.weightedR);
         if (!place.opaque) {
             const __m512i v = _mm512_maskz_loadu_epi32(LowDwords(pairs), f);
-            // Pair k + 1's chroma for the odd pixel of pair k; at the row end the pair's own.
-            const size_t nexts = place.column + place.pixels < rowPixels ? pairs : pairs - 1;
+            // Pair k + 1's chroma for the odd pixel of pair k; at the row end the pair's own. The
+            // pair after the block (in the next cache line) is read only when the block's last
+            // pair is written: no other pixel's result depends on it.
+            const bool lastWritten = (place.pairs >> (pairs - 1)) & 1;
+            const size_t nexts =
+                lastWritten && place.column + place.pixels < rowPixels ? pairs : pairs - 1;
             const __m512i next = _mm512_mask_loadu_epi32(v, LowDwords(nexts), f + 4);
             const Words32 picture = ThirtyTwoPixelsToWords(v, next);
             // The weight 256 a, whose product's high word is (d a) >> 8; 0 where a = 255, whose

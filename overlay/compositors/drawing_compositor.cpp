@@ -115,7 +115,13 @@ void PrefetchPreparedRow(const FrameTarget& frame, const PreparedCanvas& prepare
         static_assert(sizeof(PreparedBlock) == 128, "two cache lines");
         __builtin_prefetch(blocks + b * sizeof(PreparedBlock));
         __builtin_prefetch(blocks + b * sizeof(PreparedBlock) + 64);
-        __builtin_prefetch(FramePixel(frame, LONG(places[b].column), y));
+        const BYTE* pairs = FramePixel(frame, LONG(places[b].column), y);
+        __builtin_prefetch(pairs);
+        // The pair after the block, the last pixel's chroma neighbour, lies in the next line; the
+        // row reads it only where the block's last pair is written.
+        if ((places[b].pairs >> (places[b].pixels / 2 - 1)) & 1) {
+            __builtin_prefetch(pairs + 2 * size_t{places[b].pixels});
+        }
     }
 }
 
