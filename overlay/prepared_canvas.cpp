@@ -40,11 +40,47 @@ bool PreparedCanvas::Update(const BYTE* canvas, CanvasRowBounds& bounds) {
         }
     }
     bounds.MarkClean();
+    Pack();
     return true;
+}
+
+void PreparedCanvas::Pack() {
+    m_packed = false;
+    const size_t rows = static_cast<size_t>(m_height);
+    size_t total = 0;
+    for (size_t y = 0; y < rows; ++y) total += m_counts[y];
+    if (total > m_blocksPerRow * rows / 8) return;
+    try {
+        m_packedStart.resize(rows + 1);
+    } catch (const std::bad_alloc&) {
+        return;  // frames read the slots
+    }
+    const size_t placesAt = total * sizeof(PreparedBlock);
+    const size_t bytes = placesAt + total * sizeof(PreparedBlockPlace);
+    if (m_packedMemory.Size() < bytes && !m_packedMemory.Allocate(bytes)) return;
+    m_packedBlocks = reinterpret_cast<PreparedBlock*>(m_packedMemory.Data());
+    m_packedPlaces = reinterpret_cast<PreparedBlockPlace*>(m_packedMemory.Data() + placesAt);
+    size_t at = 0;
+    for (size_t y = 0; y < rows; ++y) {
+        m_packedStart[y] = at;
+        const size_t count = m_counts[y];
+        std::memcpy(m_packedBlocks + at, m_blocks + y * m_blocksPerRow,
+                    count * sizeof(PreparedBlock));
+        std::memcpy(m_packedPlaces + at, m_places + y * m_blocksPerRow,
+                    count * sizeof(PreparedBlockPlace));
+        at += count;
+    }
+    m_packedStart[rows] = at;
+    m_packed = true;
 }
 
 void PreparedCanvas::Release() {
     m_memory.Reset();
+    m_packedMemory.Reset();
+    m_packedStart.clear();
+    m_packedBlocks = nullptr;
+    m_packedPlaces = nullptr;
+    m_packed = false;
     m_blocks = nullptr;
     m_places = nullptr;
     m_counts = nullptr;

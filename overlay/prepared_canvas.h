@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "kernels/pixel_buffer.h"
 #include "kernels/prepared_blocks.h"
@@ -42,8 +43,14 @@ class PreparedCanvas {
     LONG Width() const { return m_width; }
     LONG Height() const { return m_height; }
     // Row y's blocks with coverage and their places, Count(y) of each; 0 <= y < Height().
-    const PreparedBlock* Blocks(LONG y) const { return m_blocks + RowSlot(y); }
-    const PreparedBlockPlace* Places(LONG y) const { return m_places + RowSlot(y); }
+    const PreparedBlock* Blocks(LONG y) const {
+        return m_packed ? m_packedBlocks + m_packedStart[static_cast<size_t>(y)]
+                        : m_blocks + RowSlot(y);
+    }
+    const PreparedBlockPlace* Places(LONG y) const {
+        return m_packed ? m_packedPlaces + m_packedStart[static_cast<size_t>(y)]
+                        : m_places + RowSlot(y);
+    }
     size_t Count(LONG y) const { return m_counts[static_cast<size_t>(y)]; }
 
   private:
@@ -51,10 +58,22 @@ class PreparedCanvas {
     size_t RowSlot(LONG y) const { return static_cast<size_t>(y) * m_blocksPerRow; }
     // Row y prepared again within its bounds `span`.
     void PrepareRow(const BYTE* canvasRow, LONG y, CanvasRowSpan span);
+    // Packs the rows' blocks one after the other when they are few; see m_packed.
+    void Pack();
     // Row y's blocks in the columns `changed` prepared again, the others kept.
     void RepairRow(const BYTE* canvasRow, LONG y, CanvasRowSpan span, CanvasRowSpan changed);
 
     PixelBuffer m_memory;  // the blocks, then the places, then the counts
+    // A sparse drawing's blocks are a few per row, one row's slot 7.5 KiB (at 1920 wide) from the
+    // next: each row starts a new stream that the hardware prefetcher has to find again. When the
+    // blocks fill at most an eighth of the slots, a packed copy holds them back to back in row
+    // order (rebuilt after every change; a copy of at most an eighth of the slots), and frames
+    // read that.
+    PixelBuffer m_packedMemory;         // the blocks, then the places
+    std::vector<size_t> m_packedStart;  // row y's blocks begin at m_packedStart[y]
+    PreparedBlock* m_packedBlocks = nullptr;
+    PreparedBlockPlace* m_packedPlaces = nullptr;
+    bool m_packed = false;
     PreparedBlock* m_blocks = nullptr;
     PreparedBlockPlace* m_places = nullptr;
     uint32_t* m_counts = nullptr;
