@@ -19,16 +19,6 @@ inline __m256i Load(const BYTE* p) {
 inline __m256i PairOf(DWORD pixel) {
     return _mm256_set1_epi64x(static_cast<long long>((uint64_t{pixel} << 32) | pixel));
 }
-// All ones in the 32-bit lanes below n (0..8).
-inline __m256i LowLanes(size_t n) {
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n)),
-                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-}
-// The first n (0..8) 32-bit values at p; lanes beyond n are 0 and their bytes are not read.
-inline __m256i LoadLanes(const BYTE* p, size_t n) {
-    if (n >= 8) return Load(p);
-    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), LowLanes(n));
-}
 inline __m256i Select(__m256i mask, __m256i ifSet, __m256i ifClear) {
     return _mm256_blendv_epi8(ifClear, ifSet, mask);
 }

@@ -1,15 +1,28 @@
 // The step functions of the AVX2 colour conversions: sixteen pixels YUY2 to BGRA and sixteen
 // pixels BGRA to YUY2 in registers, exact to the scalar twins (docs/fixed-point.md). Shared by the
 // conversion kernels and the fused compositing rows; include only in translation units compiled
-// for AVX2. Everything here has internal linkage, so no copy is shared with code built for
-// another instruction set.
+// for AVX2 (the masked lane loads below serve the rows too). Everything here has internal linkage,
+// so no copy is shared with code built for another instruction set.
 #pragma once
 
 #include <immintrin.h>
 
+#include <cstddef>
+
 #include "platform/win32/types.h"
 
 namespace {
+
+// All ones in the 32-bit lanes below n (0..8).
+inline __m256i LowLanes(size_t n) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n)),
+                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+// The first n (0..8) 32-bit values at p; lanes beyond n are 0 and their bytes are not read.
+inline __m256i LoadLanes(const BYTE* p, size_t n) {
+    if (n >= 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), LowLanes(n));
+}
 
 // Word pairs (lo, hi) in every 32-bit lane.
 inline __m256i WordPair(int lo, int hi) {

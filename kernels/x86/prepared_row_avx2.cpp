@@ -23,16 +23,6 @@ inline __m256i Load(const BYTE* p) {
 inline void Store(BYTE* p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
-// All ones in the 32-bit lanes below n (0..8).
-inline __m256i LowLanes(size_t n) {
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n)),
-                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-}
-// The first n (0..8) 32-bit values at p; lanes beyond n are 0 and their bytes are not read.
-inline __m256i LoadLanes(const BYTE* p, size_t n) {
-    if (n >= 8) return Load(p);
-    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), LowLanes(n));
-}
 // All ones in 32-bit lane k where bit k of `bits` is set.
 inline __m256i LanesOfBits(unsigned bits) {
     const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
