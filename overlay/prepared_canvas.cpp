@@ -64,6 +64,7 @@ void PreparedCanvas::Pack() {
     for (size_t y = 0; y < rows; ++y) {
         m_packedStart[y] = at;
         const size_t count = m_counts[y];
+        if (count == 0) continue;  // with no block at all there is no packed memory either
         std::memcpy(m_packedBlocks + at, m_blocks + y * m_blocksPerRow,
                     count * sizeof(PreparedBlock));
         std::memcpy(m_packedPlaces + at, m_places + y * m_blocksPerRow,
