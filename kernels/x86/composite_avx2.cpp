@@ -13,9 +13,6 @@
 
 namespace {
 
-inline __m256i Load(const BYTE* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
 inline __m256i PairOf(DWORD pixel) {
     return _mm256_set1_epi64x(static_cast<long long>((uint64_t{pixel} << 32) | pixel));
 }
