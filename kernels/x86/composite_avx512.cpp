@@ -109,11 +109,6 @@ inline __m512i LayerChannel(__m512i low, __m512i high, const ByteIndex& channel)
     return _mm512_maskz_permutex2var_epi8(0x5555555555555555ull, low, Indices(channel), high);
 }
 
-inline __m512i Clamp255(__m512i words) {
-    return _mm512_min_epi16(_mm512_max_epi16(words, _mm512_setzero_si512()),
-                            _mm512_set1_epi16(255));
-}
-
 }  // namespace
 
 void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,

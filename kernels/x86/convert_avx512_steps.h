@@ -84,6 +84,12 @@ struct Words32 {
     __m512i b, g, r;
 };
 
+// Words clamped to 0..255, as the byte packing would: what the picture words become before a blend.
+inline __m512i Clamp255(__m512i words) {
+    return _mm512_min_epi16(_mm512_max_epi16(words, _mm512_setzero_si512()),
+                            _mm512_set1_epi16(255));
+}
+
 // v: pairs 0..15; next: pairs 1..16 (pair k + 1 in dword k; at the row end pair k itself, which
 // makes the odd pixel's sum twice its own chroma, the scalar twin's row-end rule).
 inline Words32 ThirtyTwoPixelsToWords(__m512i v, __m512i next) {

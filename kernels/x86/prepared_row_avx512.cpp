@@ -14,11 +14,6 @@ inline __m512i PlaneWords(const BYTE* plane) {
     return _mm512_cvtepu8_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(plane)));
 }
 
-inline __m512i Clamp255(__m512i words) {
-    return _mm512_min_epi16(_mm512_max_epi16(words, _mm512_setzero_si512()),
-                            _mm512_set1_epi16(255));
-}
-
 // Alpha byte i into the high byte of word i.
 constexpr ByteIndex kAlphaToHighBytes = [] {
     ByteIndex idx{};
