@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     RecordingControl control;
     qxrun::ScriptExecutor executor(std::move(parsed.calls));
-    std::ostringstream report;
-    executor.ApplyDue(INT64_MAX, &control, report);
+    std::ostringstream report, warnings;
+    executor.ApplyDue(INT64_MAX, &control, report, warnings);
     if (executor.Pending() != 0) __builtin_trap();
     return 0;
 }

@@ -100,20 +100,15 @@ std::string CheckOverwrite(const Options& o) {
     return o.output + " exists; give -y to overwrite it (or -n never to)";
 }
 
-// The shortcut options' lines, then the script's own; "" or the script's errors, one a line.
-std::string CollectCalls(const Options& o, int frameHeight, std::vector<ScriptCall>* calls) {
+// The shortcut options' calls, in command-line order.
+std::vector<ScriptCall> ShortcutCalls(const Options& o, int frameHeight) {
+    std::vector<ScriptCall> calls;
     for (const Shortcut& s : o.shortcuts) {
-        const char* option = s.kind == Shortcut::kCaption  ? "--caption"
-                             : s.kind == Shortcut::kTicker ? "--ticker"
-                                                           : "--image";
-        const std::string text = s.kind == Shortcut::kCaption  ? CaptionScript(s.value, frameHeight)
-                                 : s.kind == Shortcut::kTicker ? TickerScript(s.value, frameHeight)
-                                                               : ImageScript(s.value);
-        ParsedScript parsed = ParseScript(text, option);
-        if (!parsed.errors.empty()) return parsed.errors.front();
-        MergeCalls(calls, std::move(parsed.calls));
+        MergeCalls(&calls, s.kind == Shortcut::kCaption  ? CaptionCalls(s.value, frameHeight)
+                           : s.kind == Shortcut::kTicker ? TickerCalls(s.value, frameHeight)
+                                                         : ImageCalls(s.value));
     }
-    return "";
+    return calls;
 }
 
 // Releases the host's own references to the filter, then lets the module go.
@@ -221,9 +216,7 @@ RunResult RunHost(const Options& o, Console& console, const Interrupt& interrupt
     const VideoFormat outputFormat = o.outputChroma ? WithChroma(format, *o.outputChroma) : format;
     const size_t frameBytes = Yuy2FrameBytes(format.width, format.height);
 
-    std::vector<ScriptCall> calls;
-    if (const std::string bad = CollectCalls(o, format.height, &calls); !bad.empty())
-        return fail(kExitUsage, bad);
+    std::vector<ScriptCall> calls = ShortcutCalls(o, format.height);
     MergeCalls(&calls, std::move(scriptCalls));
     ScriptExecutor executor(std::move(calls));
 
@@ -266,11 +259,13 @@ RunResult RunHost(const Options& o, Console& console, const Interrupt& interrupt
         if (interrupt.Requested()) return nullptr;
         std::optional<ComPtr<IMediaSample>> next = toFilter.Pop();
         if (!next) return nullptr;
-        std::ostringstream report;
-        result.callsMade += executor.ApplyDue(index, filter.control, report);
+        std::ostringstream report, warnings;
+        result.callsMade += executor.ApplyDue(index, filter.control, report, warnings);
         std::string line;
         for (std::istringstream lines(report.str()); std::getline(lines, line);)
             console.Report(line);
+        for (std::istringstream lines(warnings.str()); std::getline(lines, line);)
+            console.Message(line);
         return next->Detach();
     };
     const auto consume = [&](const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <numeric>
 
-#include "tools/qxrun/script_values.h"
+#include "control/argument_forms.h"
 #include "tools/qxrun/test_pattern.h"
 #include "tools/qxrun/y4m_writer.h"
 
@@ -151,7 +151,7 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
             if (name.rfind("-", 0) != 0) return "unexpected argument \"" + name + "\" (see --help)";
             std::vector<std::string> known = kOptionNames;
             known.insert(known.end(), kFlagNames.begin(), kFlagNames.end());
-            const std::string close = ClosestName(name, known);
+            const std::string close = qxcontrol::ClosestName(name, known);
             return "unknown option " + name +
                    (close.empty() ? "" : " (did you mean " + close + "?)");
         }

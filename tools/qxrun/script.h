@@ -1,5 +1,7 @@
-// The control script: one IOverlayControl call a line, "@FRAME Method args...", '#' comments and
-// blank lines. A line without "@FRAME" runs before the first frame (frame 0).
+// The control script: a file of control-language lines, "@FRAME Method args...", '#' comments
+// and blank lines. A line without "@FRAME" runs before the first frame (frame 0). The lines
+// themselves are the control library's (control/line_parser.h); this is the file around them and
+// the lines the shortcut options stand for.
 #pragma once
 
 #include <cstdint>
@@ -7,42 +9,42 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/qxrun/overlay_methods.h"
+#include "control/control_call.h"
 
 namespace qxrun {
 
 struct ScriptCall {
     int64_t frame = 0;
-    std::string source;  // file name or option the line came from
-    int line = 0;
-    const MethodInfo* method = nullptr;
-    std::vector<ArgValue> args;
+    std::string source;  // file name or the option the call came from
+    int line = 0;        // 0 for the calls of a shortcut option, which has no lines
+    qxcontrol::ControlCall call;
 };
+
+// "demo.qx:12" or "--caption": where a call came from, for messages.
+std::string CallPlace(const ScriptCall& call);
 
 struct ParsedScript {
     std::vector<ScriptCall> calls;    // sorted by frame; lines of one frame keep their order
     std::vector<std::string> errors;  // "source:line: what is wrong", one per bad line
 };
 
-// Longest script line accepted, and the largest script file.
-inline constexpr size_t kMaxScriptLine = 65536;
+// The largest script file.
 inline constexpr size_t kMaxScriptBytes = size_t{16} << 20;
 
 // Parses a whole script; every bad line yields one error and the others still parse.
 ParsedScript ParseScript(std::string_view text, const std::string& source);
 // Reads and parses a script file ("-" for standard input); a file above kMaxScriptBytes or with
-// a line above kMaxScriptLine stops the reading with one error.
-ParsedScript ParseScriptFile(const std::string& path);
-// Parses one line; "" or what is wrong (without the source and line). `call` gets no source.
-// Sets *isCall to false for blank and comment lines.
-std::string ParseScriptLine(std::string_view line, ScriptCall* call, bool* isCall);
+// a line above qxcontrol::kMaxLineBytes stops the reading with one error. `interrupted` ends a
+// wait for the file (a FIFO without a writer) early, with the error "interrupted".
+ParsedScript ParseScriptFile(const std::string& path, int wakeFd = -1);
 
 // Appends `more` to `calls` and restores the stable frame order.
 void MergeCalls(std::vector<ScriptCall>* calls, std::vector<ScriptCall> more);
 
-// Script lines for the shortcut options; frameHeight sizes the fonts.
-std::string CaptionScript(const std::string& text, int frameHeight);
-std::string TickerScript(const std::string& text, int frameHeight);
-std::string ImageScript(const std::string& path);
+// The calls of the shortcut options, at frame 0, their source the option; frameHeight sizes the
+// fonts. The text or path goes to the filter as given, whatever its length.
+std::vector<ScriptCall> CaptionCalls(const std::string& text, int frameHeight);
+std::vector<ScriptCall> TickerCalls(const std::string& text, int frameHeight);
+std::vector<ScriptCall> ImageCalls(const std::string& path);
 
 }  // namespace qxrun

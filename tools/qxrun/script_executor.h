@@ -15,9 +15,11 @@ class ScriptExecutor {
     explicit ScriptExecutor(std::vector<ScriptCall> calls);
 
     // Makes every call not yet made whose frame is at most `frame`, in order. Writes one line to
-    // `report` for each non-zero result and for the values of each getter that returned 0. Returns
-    // the calls made.
-    size_t ApplyDue(int64_t frame, IOverlayControl* control, std::ostream& report);
+    // `report` for each non-zero result and for the values of each getter that returned 0, and
+    // one line to `warnings` for a RenderImage that succeeded and still shows nothing (its slot
+    // holds no image: the LoadImageFile before it loaded none). Returns the calls made.
+    size_t ApplyDue(int64_t frame, IOverlayControl* control, std::ostream& report,
+                    std::ostream& warnings);
 
     // Calls still waiting (their frame never came).
     size_t Pending() const { return m_calls.size() - m_next; }

@@ -1,8 +1,8 @@
-#include "tools/qxrun/overlay_methods.h"
+#include "control/method_table.h"
 
 #include <algorithm>
 
-namespace qxrun {
+namespace qxcontrol {
 namespace {
 
 constexpr ArgKind I = ArgKind::kInt;
@@ -18,17 +18,17 @@ std::string Bool(bool b) {
 
 // GetText and GetImageFile: a zero-filled buffer of the script's size, printed up to its first 0.
 template <typename Getter>
-InvokeResult ReadText(const std::vector<ArgValue>& a, Getter get) {
+CallResult ReadText(const std::vector<ArgValue>& a, Getter get) {
     const int size = a.size() > 1 ? a[1].i : kDefaultTextBuffer;
     std::vector<char> buffer(size_t(std::clamp(size, 1, kMaxTextBuffer)) + 1, 0);
-    InvokeResult r;
+    CallResult r;
     r.result = get(a[0].i, buffer.data(), size);
     r.output = QuoteString(buffer.data());
     return r;
 }
 
 // A setter's result.
-InvokeResult Done(HRESULT hr) {
+CallResult Done(HRESULT hr) {
     return {hr, ""};
 }
 
@@ -38,25 +38,25 @@ const char* Str(const ArgValue& v) {
 
 // Getters: the call with a variable of the kind, and its value in script syntax.
 template <typename Call>
-InvokeResult GetInt(Call call) {
+CallResult GetInt(Call call) {
     int n = 0;
     const HRESULT hr = call(&n);
     return {hr, std::to_string(n)};
 }
 template <typename Call>
-InvokeResult GetBool(Call call) {
+CallResult GetBool(Call call) {
     bool b = false;
     const HRESULT hr = call(&b);
     return {hr, Bool(b)};
 }
 template <typename Call>
-InvokeResult GetColor(Call call) {
+CallResult GetColor(Call call) {
     COLORREF c = 0;
     const HRESULT hr = call(&c);
     return {hr, FormatColor(c)};
 }
 template <typename Call>
-InvokeResult GetPair(Call call) {
+CallResult GetPair(Call call) {
     int x = 0, y = 0;
     const HRESULT hr = call(&x, &y);
     return {hr, std::to_string(x) + " " + std::to_string(y)};
@@ -88,7 +88,7 @@ const std::vector<MethodInfo>& OverlayMethods() {
              LOGFONTA font{};
              LOGFONTA* target = &font;
              const HRESULT hr = p->GetTextFont(a[0].i, &target);
-             return InvokeResult{hr, FormatFont(font)};
+             return CallResult{hr, FormatFont(font)};
          }},
         {"SetTextFont",
          6,
@@ -325,4 +325,4 @@ std::vector<std::string> OverlayMethodNames() {
     return names;
 }
 
-}  // namespace qxrun
+}  // namespace qxcontrol

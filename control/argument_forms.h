@@ -1,9 +1,8 @@
-// The readable argument forms of the control script: integers, floats, booleans, colours,
+// The readable argument forms of the control language: integers, floats, booleans, colours,
 // strings and fonts, parsed from tokens and printed back in the same form.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +10,9 @@
 #include "platform/win32/gdi_types.h"
 #include "platform/win32/types.h"
 
-namespace qxrun {
+namespace qxcontrol {
 
-// One word of a script line. `quoted` tokens came in double quotes (escapes already resolved).
+// One word of a control line. `quoted` tokens came in double quotes (escapes already resolved).
 struct Token {
     std::string text;
     bool quoted = false;
@@ -46,4 +45,4 @@ std::string FormatFont(const LOGFONTA& font);
 // The known name closest to `word` (case-insensitive edit distance), or "" when none is close.
 std::string ClosestName(std::string_view word, const std::vector<std::string>& names);
 
-}  // namespace qxrun
+}  // namespace qxcontrol

@@ -1,4 +1,4 @@
-#include "tools/qxrun/script_values.h"
+#include "control/argument_forms.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace qxrun {
+namespace qxcontrol {
 namespace {
 
 struct NamedColor {
@@ -380,4 +380,4 @@ std::string ClosestName(std::string_view word, const std::vector<std::string>& n
     return best;
 }
 
-}  // namespace qxrun
+}  // namespace qxcontrol
