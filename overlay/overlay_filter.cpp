@@ -53,6 +53,9 @@ STDMETHODIMP COverlayFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv
     if (riid == IID_IOverlayControl) {
         return GetInterface(static_cast<IOverlayControl*>(this), ppv);
     }
+    if (riid == IID_ITickerPasses) {
+        return GetInterface(static_cast<ITickerPasses*>(this), ppv);
+    }
     return CFrameTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 

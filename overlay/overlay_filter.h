@@ -21,8 +21,9 @@
 #include "overlay/work_frame_view.h"
 #include "platform/com/critical_section.h"
 #include "qxfilter/overlay_control.h"
+#include "qxfilter/ticker_passes.h"
 
-class COverlayFilter : public CFrameTransformFilter, public IOverlayControl {
+class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, public ITickerPasses {
   public:
     // The class factory's creation function. Returns the new object (no reference taken yet)
     // whatever *phr reports, so the factory decides; null with E_OUTOFMEMORY when it cannot be
@@ -30,7 +31,7 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl {
     static CUnknown* CreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr);
 
     DECLARE_IUNKNOWN
-    // IID_IOverlayControl besides the base filter's interfaces.
+    // IID_IOverlayControl and IID_ITickerPasses besides the base filter's interfaces.
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     // Hooks of the filter base.
@@ -67,6 +68,9 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl {
 
     // Frames per second of the input as the last input type gave it (for tests and hosts).
     double FrameRate();
+
+    // ITickerPasses (the host-private interface): E_POINTER for a null pointer.
+    STDMETHODIMP GetTickerPassesEnded(ULONG* passes) override;
 
     // IOverlayControl. Every method returns 0, or 1 for a rejected argument.
     STDMETHODIMP GetText(int index, char* buffer, int size) override;

@@ -66,6 +66,8 @@ class CTextLayer : public CPreparedLayer {
     // Negative values become 0.
     void SetMargin(int32_t pixels);
     TickerMotion& Motion() { return m_motion; }
+    // Passes that have ended since the layer was made (wraps around).
+    uint32_t PassesEnded() const { return m_passesEnded; }
     const TickerMotion& Motion() const { return m_motion; }
     // The ticker starts its pass again from the far edge of a frame of that size.
     void RestartPass(FrameSize frame);
@@ -95,6 +97,7 @@ class CTextLayer : public CPreparedLayer {
     TextStyle m_style;
     TickerSettings m_ticker;
     TickerMotion m_motion;
+    uint32_t m_passesEnded = 0;
     CaptionPosition m_position;
     TextImageSize m_renderedSize;
 };

@@ -39,6 +39,9 @@ void CTextLayer::Composite(const WorkFrameView& work, double frameRate) {
     TickerMotionState motion{m_motion.pos, m_motion.fraction, m_motion.pauseFrames};
     const TickerOutcome outcome =
         CompositeTicker(frame, layer, LookOf(m_style, m_ticker, m_motion, frameRate), motion);
+    // Along a pass the position only falls; it rises when a pass ends and the next one starts at
+    // the far edge.
+    if (outcome == TickerOutcome::kPassEnd || motion.pos > m_motion.pos) ++m_passesEnded;
     m_motion.pos = motion.pos;
     m_motion.fraction = motion.fraction;
     m_motion.pauseFrames = motion.pauseFrames;

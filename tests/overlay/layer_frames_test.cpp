@@ -11,7 +11,9 @@
 
 #include "compositor_test_support.h"
 #include "kernels/c/kernels_c.h"
+#include "platform/com/com_ptr.h"
 #include "platform/dshow/allocator.h"
+#include "qxfilter/ticker_passes.h"
 #include "tests/bmp/bmp_writer.h"
 #include "tests/overlay/overlay_graph_fixture.h"
 
@@ -165,6 +167,43 @@ TEST_F(LayerFrames, VerticalOpaqueTickerPaintsOnlyOutsideItsPause) {
     }
     EXPECT_FALSE(ticker.IsShown());  // vertical: one pass, which 40 pixels a frame ended at once
     EXPECT_EQ(ticker.Motion().pos, kH);
+}
+
+// The host-private ITickerPasses counts a pass on the frame that moves the ticker out of the
+// picture: a horizontal ticker passes after pass (no pause) and a one-pass ticker that ends.
+TEST_F(LayerFrames, TickerPassesEndedCountsEachPassOnItsLastFrame) {
+    ComPtr<ITickerPasses> passes;
+    ASSERT_EQ(m_filter->NonDelegatingQueryInterface(
+                  IID_ITickerPasses, reinterpret_cast<void**>(passes.ReleaseAndGetAddressOf())),
+              S_OK);
+    ULONG count = 99;
+    ASSERT_EQ(passes->GetTickerPassesEnded(&count), S_OK);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(passes->GetTickerPassesEnded(nullptr), E_POINTER);
+
+    CTextLayer& ticker = m_filter->Ticker();
+    ticker.SetRepeatSeconds(0);
+    ticker.SetSpeedTenths(400);  // 40 pixels a frame
+    ticker.Present(
+        MakeImage(16, 8, LayerPixelFormat::kYuy2, std::vector<BYTE>(2 * 16 * 8, 0x30), 0));
+    ticker.Motion() = TickerMotion{0, 10, 0.0, 0.0};
+    // 10 -> -30 (out: pass 1, back to 64), 24, -16 (its last column still in), -56 (pass 2).
+    const ULONG expected[] = {1, 1, 1, 2};
+    for (ULONG want : expected) {
+        Send(std::vector<BYTE>(size_t(2) * kW * kH, 0x40));
+        ASSERT_EQ(passes->GetTickerPassesEnded(&count), S_OK);
+        EXPECT_EQ(count, want);
+    }
+    EXPECT_TRUE(ticker.IsShown());
+
+    ticker.SetRepeatSeconds(-1);  // one pass, then hidden
+    ticker.Present(
+        MakeImage(16, 8, LayerPixelFormat::kYuy2, std::vector<BYTE>(2 * 16 * 8, 0x30), 0));
+    ticker.Motion() = TickerMotion{0, -10, 0.0, 0.0};
+    Send(std::vector<BYTE>(size_t(2) * kW * kH, 0x40));
+    ASSERT_EQ(passes->GetTickerPassesEnded(&count), S_OK);
+    EXPECT_EQ(count, 3u);
+    EXPECT_FALSE(ticker.IsShown());
 }
 
 // The drawing layer through the control interface: shown with an empty canvas it leaves the
