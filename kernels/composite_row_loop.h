@@ -20,30 +20,41 @@ namespace composite_loop {
 // frame and layer rows.
 constexpr size_t kChunkPixels = 128;
 
-// Which pairs of a chunk the layer writes: the first and the last, and how many.
+// Which pairs of a chunk the layer writes: the first and the last, and how many. Plain data with
+// static helpers, like everything else in this header that is not a template over a type local to
+// its caller: this header is built into translation units for different instruction sets, and the
+// linker keeps only one copy of an inline function with external linkage, possibly the one built
+// for a wider set than the caller's.
 struct PairCoverage {
-    size_t first = SIZE_MAX;
-    size_t last = 0;
-    size_t count = 0;
-
-    bool Any() const { return count != 0; }
-    // Every pair from the first written to the last written is written.
-    bool Solid() const { return count == last - first + 1; }
-    // Bit i of `written` set: pair base + i is written. Calls come in increasing base order.
-    void Add(size_t base, unsigned written) {
-        if (written == 0) return;
-        first = std::min(first, base + unsigned(__builtin_ctz(written)));
-        last = base + unsigned(31 - __builtin_clz(written));
-        count += unsigned(__builtin_popcount(written));
-    }
-    // The coverage of the pairs from base on.
-    void Add(size_t base, const PairCoverage& rest) {
-        if (!rest.Any()) return;
-        first = std::min(first, base + rest.first);
-        last = base + rest.last;
-        count += rest.count;
-    }
+    size_t first;
+    size_t last;
+    size_t count;
 };
+
+static inline PairCoverage NoPairs() {
+    return {SIZE_MAX, 0, 0};
+}
+static inline bool AnyPairs(const PairCoverage& c) {
+    return c.count != 0;
+}
+// Every pair from the first written to the last written is written.
+static inline bool SolidPairs(const PairCoverage& c) {
+    return c.count == c.last - c.first + 1;
+}
+// Bit i of `written` set: pair base + i is written. Calls come in increasing base order.
+static inline void AddPairs(PairCoverage& c, size_t base, unsigned written) {
+    if (written == 0) return;
+    c.first = std::min(c.first, base + unsigned(__builtin_ctz(written)));
+    c.last = base + unsigned(31 - __builtin_clz(written));
+    c.count += unsigned(__builtin_popcount(written));
+}
+// The coverage of the pairs from base on.
+static inline void AddPairs(PairCoverage& c, size_t base, const PairCoverage& rest) {
+    if (!AnyPairs(rest)) return;
+    c.first = std::min(c.first, base + rest.first);
+    c.last = base + rest.last;
+    c.count += rest.count;
+}
 
 // Calls chunk(p, n) for [first, end) in chunks of n pixels from p (both even).
 template <typename Chunk>
@@ -63,9 +74,9 @@ inline void ForEachWrittenRun(size_t rowPixels, size_t first, size_t end, Covera
                               Step step) {
     ForEachChunk(rowPixels, first, end, [&](size_t p, size_t n) {
         const PairCoverage c = coverage(p, n / 2);
-        if (!c.Any()) return;
+        if (!AnyPairs(c)) return;
         const size_t q = p + 2 * c.first, m = 2 * (c.last - c.first + 1);
-        step(q, m, std::min(q + m + 2, rowPixels & ~size_t{1}) - q, c.Solid());
+        step(q, m, std::min(q + m + 2, rowPixels & ~size_t{1}) - q, SolidPairs(c));
     });
 }
 

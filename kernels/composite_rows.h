@@ -29,7 +29,7 @@ using CompositeKeyedRowFn = void (*)(BYTE* frame, const BYTE* layer, size_t rowP
 using CompositeAlphaRowFn = void (*)(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                                      size_t end);
 
-// Called through the process's kernel choice (kernel_choice.h), whose tiers give the same bytes.
+// Called through the process's KernelTable (kernel_table.h), whose tiers give the same bytes.
 void CompositeKeyedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end,
                        DWORD key, LONG opacity);
 void CompositeAlphaRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end);

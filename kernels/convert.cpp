@@ -1,17 +1,17 @@
 #include "kernels/convert.h"
 
-#include "kernels/kernel_choice.h"
+#include "kernels/kernel_table.h"
 
 void Yuy2ToRgb32Rows(const void* src, void* dst, const void* srcEnd, LONG srcStride, LONG dstStride,
                      LONG rowBytes) {
-    ChosenKernels().yuy2ToRgb32Rows(src, dst, srcEnd, srcStride, dstStride, rowBytes);
+    Kernels().yuy2ToRgb32Rows(src, dst, srcEnd, srcStride, dstStride, rowBytes);
 }
 
 // Reads the caller's rows directly: the vector variants load unaligned, so no aligned scratch copy
 // of each row is needed (and no allocation can fail).
 void Rgb32ToYuy2Rows(const void* src, void* dst, LONG srcStride, LONG dstStride, LONG width,
                      LONG height) {
-    ChosenKernels().rgb32ToYuy2Rows(src, dst, srcStride, dstStride, width, height);
+    Kernels().rgb32ToYuy2Rows(src, dst, srcStride, dstStride, width, height);
 }
 
 DWORD ColorToYuy2(COLORREF color) {

@@ -5,7 +5,7 @@
 
 // A 32-bit set of processor features. kCpuMmx, kCpuIntegerSse and kCpuSse decide the table's copy
 // and fill kernels and the output row copy's method; kCpuSse2 and the extension bits below only
-// pick faster tiers with identical results (the blend entry, the kernels outside the table); the
+// pick faster tiers with identical results (the blends, conversions and compositing rows); the
 // other bits are only reported.
 using CpuFeatures = DWORD;
 
@@ -20,7 +20,7 @@ constexpr CpuFeatures kCpuTsc = 0x40;         // leaf 1 EDX bit 4
 // both support the 256-bit registers). It only picks the AVX2 tier of the pixel kernels.
 constexpr CpuFeatures kCpuAvx2 = 0x100;
 // Likewise: AVX-512 F, BW, VL, VBMI and VNNI usable (the operating system saves the opmask and
-// 512-bit register state). It only picks the AVX512 tier of the two colour conversions.
+// 512-bit register state). It only picks the AVX512 tier of the conversions and compositing rows.
 constexpr CpuFeatures kCpuAvx512 = 0x200;
 
 // The raw CPUID answers the detection reads, so the bit rules can be exercised without the

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kernels/kernel_choice.h"
+#include "kernels/kernel_table.h"
 
 bool PrepareAlphaBlock(const BYTE* layerRow, size_t rowPixels, size_t column, PreparedBlock& block,
                        PreparedBlockPlace& place) {
@@ -37,5 +37,5 @@ bool PrepareAlphaBlock(const BYTE* layerRow, size_t rowPixels, size_t column, Pr
 
 void CompositePreparedRow(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
                           const PreparedBlockPlace* places, size_t count) {
-    ChosenKernels().compositePreparedRow(frame, rowPixels, blocks, places, count);
+    Kernels().compositePreparedRow(frame, rowPixels, blocks, places, count);
 }

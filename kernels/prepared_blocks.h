@@ -49,6 +49,6 @@ bool PrepareAlphaBlock(const BYTE* layerRow, size_t rowPixels, size_t column, Pr
 using CompositePreparedRowFn = void (*)(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
                                         const PreparedBlockPlace* places, size_t count);
 
-// Called through the process's kernel choice (kernel_choice.h), whose tiers give the same bytes.
+// Called through the process's KernelTable (kernel_table.h), whose tiers give the same bytes.
 void CompositePreparedRow(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
                           const PreparedBlockPlace* places, size_t count);

@@ -4,7 +4,6 @@
 
 #include <new>
 
-#include "kernels/kernel_table.h"
 #include "platform/dshow/uuids.h"
 
 namespace {
@@ -37,8 +36,9 @@ CUnknown* COverlayFilter::CreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr) {
 
 COverlayFilter::COverlayFilter(LPUNKNOWN pUnk, HRESULT* phr)
     : CFrameTransformFilter(nullptr, pUnk, phr, CLSID_QxFilter, kOutputBuffers) {
-    // The members start at their defaults (the settings record's are the filter's defaults).
-    InitKernelTable();
+    // The members start at their defaults (the settings record's are the filter's defaults). The
+    // kernels are the process's table, chosen when the module loaded: a filter writes no state
+    // it shares with other filters.
     // The spray draws from the drawing canvas's own generator: the host's C runtime generator is
     // left alone.
 }

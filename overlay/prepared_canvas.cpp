@@ -4,8 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "kernels/kernel_choice.h"
-
 namespace {
 
 // a * b + c, false when it does not fit in size_t.
@@ -14,12 +12,6 @@ bool MultiplyAdd(size_t a, size_t b, size_t c, size_t& result) {
 }
 
 }  // namespace
-
-bool PreparedRowsPay() {
-    const KernelChoice& kernels = ChosenKernels();
-    return kernels.compositePreparedRow != CompositePreparedRow_C ||
-           kernels.compositeAlphaRow == CompositeAlphaRow_C;
-}
 
 bool PreparedCanvas::Update(const BYTE* canvas, CanvasRowBounds& bounds) {
     const LONG width = bounds.Width(), height = bounds.Height();

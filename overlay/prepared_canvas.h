@@ -23,11 +23,6 @@
 #include "overlay/canvas_row_bounds.h"
 #include "platform/win32/types.h"
 
-// Whether frames gain by compositing the canvas from its prepared copy with the process's kernels:
-// not where the prepared row has only its scalar twin while the fused alpha row has a vector tier
-// (a processor with SSE2 but not AVX2), on which the fused row over the canvas is the faster.
-bool PreparedRowsPay();
-
 class PreparedCanvas {
   public:
     // Brings the copy up to date with a canvas of bounds.Width() x bounds.Height() pixels (rows of

@@ -15,7 +15,6 @@
 #include "kernels/c/kernels_c.h"
 #include "kernels/convert.h"
 #include "kernels/cpu_features.h"
-#include "kernels/kernel_choice.h"
 #include "kernels/kernel_table.h"
 #include "kernels/prepared_blocks.h"
 #include "kernels/x86/kernels_x86.h"
@@ -113,7 +112,6 @@ std::vector<CopyVariant> CopyVariants() {
 }
 
 void RegisterCopies() {
-    InitKernelTable();  // CopySpan as a filter would have it (QX_CPU_MASK applies)
     for (const Frame& f : kFrames) {
         const std::string frame = f.name;
         const size_t row = size_t(2) * f.width, whole = row * f.height;
@@ -183,12 +181,12 @@ struct Tier {
 // The variants of one family in the processor tiers this machine has (C, SSE2, AVX2, AVX512), as
 // the kernel selection picks them; a tier that improves nothing over the one below is left out.
 template <typename Fn>
-std::vector<Tier<Fn>> Tiers(Fn KernelChoice::*member) {
+std::vector<Tier<Fn>> Tiers(Fn KernelTable::*member) {
     const CpuFeatures here = DetectKernelFeatures();
     std::vector<Tier<Fn>> tiers;
     for (const KernelTier& tier : kKernelTiers) {
         if ((tier.features & here) != tier.features) break;
-        const Fn fn = KernelsFor(tier.features).*member;
+        const Fn fn = ChooseKernels(tier.features).*member;
         if (tiers.empty() || tiers.back().fn != fn) tiers.push_back({tier.name, fn});
     }
     return tiers;
@@ -203,7 +201,7 @@ void RegisterConversions() {
         const BYTE* yuy2End = yuy2->get() + size_t(yuy2Stride) * f.height;
 
         const std::string toRgb = "Yuy2ToRgb32/" + frame + "/";
-        for (const auto& t : Tiers(&KernelChoice::yuy2ToRgb32Rows)) {
+        for (const auto& t : Tiers(&KernelTable::yuy2ToRgb32Rows)) {
             Add(
                 toRgb + t.name, size_t(yuy2Stride) * f.height,
                 [=, fn = t.fn] {
@@ -215,7 +213,7 @@ void RegisterConversions() {
 #endif
         }
         const std::string toYuy2 = "Rgb32ToYuy2/" + frame + "/";
-        for (const auto& t : Tiers(&KernelChoice::rgb32ToYuy2Rows)) {
+        for (const auto& t : Tiers(&KernelTable::rgb32ToYuy2Rows)) {
             Add(
                 toYuy2 + t.name, size_t(bgraStride) * f.height,
                 [=, fn = t.fn] {
@@ -244,21 +242,21 @@ void RegisterBlends() {
     auto* dst = new Buffer(bytes);
     const std::string frame = f.name;
     const std::string key = "ColorKeyCopy/" + frame + "/";
-    for (const auto& t : Tiers(&KernelChoice::colorKeyCopy)) {
+    for (const auto& t : Tiers(&KernelTable::colorKeyCopy)) {
         Add(
             key + t.name, bytes,
             [=, fn = t.fn] { fn(src->get(), dst->get(), 0, 0, f.width, f.height, 0x00FF00FF); },
             t.fn == ColorKeyCopy_C ? "" : key + "C");
     }
     const std::string constant = "BlendConstantAlpha/" + frame + "/";
-    for (const auto& t : Tiers(&KernelChoice::blendConstantAlpha)) {
+    for (const auto& t : Tiers(&KernelTable::blendConstantAlpha)) {
         Add(
             constant + t.name, bytes,
             [=, fn = t.fn] { fn(src->get(), dst->get(), f.width, f.height, 160); },
             t.fn == BlendConstantAlpha_C ? "" : constant + "C");
     }
     const std::string source = "BlendSourceAlpha/" + frame + "/";
-    for (const auto& t : Tiers(&KernelChoice::blendSourceAlpha)) {
+    for (const auto& t : Tiers(&KernelTable::blendSourceAlpha)) {
         Add(
             source + t.name, bytes,
             [=, fn = t.fn] { fn(src->get(), dst->get(), f.width, f.height); },
@@ -305,11 +303,11 @@ void RegisterPreparedRows() {
         const std::string base =
             std::string("CompositeRow/") + (sparse ? "sparse" : "dense") + "1920/";
         const size_t bytes = 2 * kPixels;
-        for (const auto& t : Tiers(&KernelChoice::compositeAlphaRow)) {
+        for (const auto& t : Tiers(&KernelTable::compositeAlphaRow)) {
             Add(base + "AlphaRow_" + t.name, bytes,
                 [=, fn = t.fn] { fn(frame->get(), layer->data(), kPixels, 0, kPixels); });
         }
-        for (const auto& t : Tiers(&KernelChoice::compositePreparedRow)) {
+        for (const auto& t : Tiers(&KernelTable::compositePreparedRow)) {
             const std::string name = base + "Prepared_" + t.name;
             Add(
                 name, bytes,

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "kernels/kernel_table.h"
 #include "overlay/text_layer.h"
 
 namespace {
@@ -33,7 +32,6 @@ void Report(benchmark::State& state) {
 }
 
 void Render(benchmark::State& state, CTextLayer& layer, int index, bool changing) {
-    InitKernelTable();  // the conversions the filter picks for this processor, as it does
     char clock[64];
     int frame = 0;
     layer.Render(index, true, kFrame);  // warms the glyph cache

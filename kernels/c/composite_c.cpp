@@ -54,14 +54,14 @@ struct OpsC {
 }  // namespace
 
 composite_loop::PairCoverage KeyedPairCoverage_C(const BYTE* layer, size_t pairs, DWORD key) {
-    composite_loop::PairCoverage coverage;
-    for (size_t k = 0; k < pairs; ++k) coverage.Add(k, KeyedPairWritten(layer, k, key));
+    composite_loop::PairCoverage coverage = composite_loop::NoPairs();
+    for (size_t k = 0; k < pairs; ++k) AddPairs(coverage, k, KeyedPairWritten(layer, k, key));
     return coverage;
 }
 
 composite_loop::PairCoverage AlphaPairCoverage_C(const BYTE* layer, size_t pairs) {
-    composite_loop::PairCoverage coverage;
-    for (size_t k = 0; k < pairs; ++k) coverage.Add(k, AlphaPairWritten(layer, k));
+    composite_loop::PairCoverage coverage = composite_loop::NoPairs();
+    for (size_t k = 0; k < pairs; ++k) AddPairs(coverage, k, AlphaPairWritten(layer, k));
     return coverage;
 }
 

@@ -11,7 +11,7 @@
 // 0.
 void* CopySpan_C(void* dst, const void* src, DWORD n);
 // The block fill: n/64 blocks of eight 8-byte stores of the doubled value, then the remaining whole
-// words one at a time. The table's initial FillSpan entry.
+// words one at a time.
 void FillSpan_C(void* dst, DWORD value, DWORD n);
 // The output stage's plain row copy: n/4 words, then n mod 4 bytes.
 void CopyRowFast_C(void* dst, const void* src, DWORD n);

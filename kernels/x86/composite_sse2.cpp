@@ -35,13 +35,13 @@ inline __m128i AlphaOut(__m128i pixels) {
 // Two pairs per step; the odd last pair through the scalar piece.
 template <typename Out, typename Tail>
 PairCoverage Coverage(const BYTE* layer, size_t pairs, Out out, Tail tail) {
-    PairCoverage coverage;
+    PairCoverage coverage = composite_loop::NoPairs();
     size_t k = 0;
     for (; k + 2 <= pairs; k += 2) {
         const int left = _mm_movemask_pd(_mm_castsi128_pd(out(Load(layer + 8 * k))));
-        coverage.Add(k, ~unsigned(left) & 3u);
+        AddPairs(coverage, k, ~unsigned(left) & 3u);
     }
-    if (k < pairs) coverage.Add(k, tail(layer + 8 * k, pairs - k));
+    if (k < pairs) AddPairs(coverage, k, tail(layer + 8 * k, pairs - k));
     return coverage;
 }
 

@@ -1,5 +1,6 @@
 // Size rules shared by the bulk copies (CopySpan variants, CopyRowFast, CopyRows). Only speed
-// depends on them: every path copies the same bytes.
+// depends on them: every path copies the same bytes. Included by translation units built for
+// different instruction sets, so its functions are static: no unit lends another its copy.
 #pragma once
 
 #include <cstddef>
@@ -14,18 +15,18 @@
 // costs about 0.4 us per call (a streamed 1440-byte row took 20 times memcpy's time).
 // (Computed when the module loads; read inline, since the copies of short rows feel a call.)
 extern const size_t g_streamThreshold;
-inline size_t StreamThreshold() {
+static inline size_t StreamThreshold() {
     return g_streamThreshold;
 }
 
 // True when the processor reports fast `rep movsb` (ERMS): from kStringCopyMin bytes on it beats
 // our vector loops on cached data (it avoids their dips at L1-sized spans).
 extern const bool g_fastStringCopy;
-inline bool HasFastStringCopy() {
+static inline bool HasFastStringCopy() {
     return g_fastStringCopy;
 }
 constexpr size_t kStringCopyMin = 16384;
 
-inline void StringCopy(void* dst, const void* src, size_t n) {
+static inline void StringCopy(void* dst, const void* src, size_t n) {
     qx::RepMovsb(dst, src, n);
 }

@@ -13,7 +13,7 @@ void* CopySpan_SSE2(void* dst, const void* src, DWORD n);
 // The same, but spans from StreamThreshold() on are written with non-temporal (cache-bypassing)
 // stores and one store fence.
 void* CopySpanStream_SSE2(void* dst, const void* src, DWORD n);
-// Both with 128-byte blocks of 32-byte registers; the table installs them in place of the SSE2
+// Both with 128-byte blocks of 32-byte registers; the table takes them in place of the SSE2
 // ones when AVX2 is usable.
 void* CopySpan_AVX2(void* dst, const void* src, DWORD n);
 void* CopySpanStream_AVX2(void* dst, const void* src, DWORD n);

@@ -1,3 +1,4 @@
+#include "kernels/kernel_table.h"
 #include "overlay/compositors/compositors.h"
 #include "overlay/compositors/layer_views.h"
 #include "overlay/drawing_canvas.h"
@@ -18,10 +19,10 @@ void CDrawingCanvas::Composite(const WorkFrameView& work) {
     }
     // The eraser cursor shows while the drawing pen is the eraser-square kind.
     const Brush* cursor = m_drawPen.brush.kind == 4 ? &m_erasePen.brush : nullptr;
-    // Where the prepared rows do not pay, or without memory for the copy, the canvas is
-    // composited directly; the rows changed meanwhile stay marked for the copy.
-    const bool prepared =
-        bounds.Height() == Height() && PreparedRowsPay() && m_prepared.Update(Pixels(), m_bounds);
+    // Where the prepared rows do not pay with the process's kernels, or without memory for the
+    // copy, the canvas is composited directly; the rows changed meanwhile stay marked for the copy.
+    const bool prepared = bounds.Height() == Height() && Kernels().preparedRowsPay &&
+                          m_prepared.Update(Pixels(), m_bounds);
     CompositeDrawing(TargetOf(work), canvas, cursor, m_cursorX, m_cursorY, CompositePath::kFast,
                      prepared ? &m_prepared : nullptr);
 }

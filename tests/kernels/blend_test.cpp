@@ -53,7 +53,7 @@ std::vector<LONG> PixelCounts() {
 }
 
 TEST(ColorKeyCopy, VariantsMatchTheScalarTwin) {
-    const auto variants = kernel_test::VectorVariants(&KernelChoice::colorKeyCopy);
+    const auto variants = kernel_test::VectorVariants(&KernelTable::colorKeyCopy);
     std::mt19937 rng(20);
     for (LONG width = 2; width <= 80; width += 2) {
         for (LONG skip : {0, 8, 12}) {
@@ -86,7 +86,7 @@ TEST(ColorKeyCopy, KeyComparesAllFourBytes) {
 }
 
 TEST(BlendConstantAlpha, VariantsMatchTheScalarTwin) {
-    const auto variants = kernel_test::VectorVariants(&KernelChoice::blendConstantAlpha);
+    const auto variants = kernel_test::VectorVariants(&KernelTable::blendConstantAlpha);
     std::mt19937 rng(21);
     for (LONG pixels : PixelCounts()) {
         // The documented weights 0..256, and weights beyond (16-bit lanes, matched by the twin).
@@ -109,7 +109,7 @@ TEST(BlendConstantAlpha, VariantsMatchTheScalarTwin) {
 }
 
 TEST(BlendSourceAlpha, VariantsMatchTheScalarTwin) {
-    const auto variants = kernel_test::VectorVariants(&KernelChoice::blendSourceAlpha);
+    const auto variants = kernel_test::VectorVariants(&KernelTable::blendSourceAlpha);
     std::mt19937 rng(22);
     for (LONG pixels : PixelCounts()) {
         PageEndBuffer src(size_t(4) * pixels);

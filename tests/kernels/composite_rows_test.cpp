@@ -13,7 +13,7 @@
 #include "kernel_test_support.h"
 #include "kernels/c/kernels_c.h"
 #include "kernels/composite_rows.h"
-#include "kernels/kernel_choice.h"
+#include "kernels/kernel_table.h"
 
 namespace {
 
@@ -91,10 +91,10 @@ using AlphaVariant = kernel_test::Variant<CompositeAlphaRowFn>;
 
 // Every variant the selection can pick, the scalar twin included.
 std::vector<KeyedVariant> KeyedVariants() {
-    return kernel_test::Variants(&KernelChoice::compositeKeyedRow);
+    return kernel_test::Variants(&KernelTable::compositeKeyedRow);
 }
 std::vector<AlphaVariant> AlphaVariants() {
-    return kernel_test::Variants(&KernelChoice::compositeAlphaRow);
+    return kernel_test::Variants(&KernelTable::compositeAlphaRow);
 }
 
 std::vector<size_t> RowWidths() {

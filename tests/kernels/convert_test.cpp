@@ -38,7 +38,7 @@ struct RowLayout {
 constexpr RowLayout kLayouts[] = {{1, 0, 0}, {3, 0, 0}, {3, 12, 8}, {2, 4, 36}};
 
 TEST(Yuy2ToRgb32Rows, VariantsMatchTheScalarTwin) {
-    const auto variants = kernel_test::VectorVariants(&KernelChoice::yuy2ToRgb32Rows);
+    const auto variants = kernel_test::VectorVariants(&KernelTable::yuy2ToRgb32Rows);
     std::mt19937 rng(10);
     for (LONG width : ConversionWidths()) {
         for (const RowLayout& layout : kLayouts) {
@@ -76,7 +76,7 @@ TEST(Yuy2ToRgb32Rows, VariantsMatchTheScalarTwin) {
 // Cb_k + Cb_k+1 = k and (k + shift) mod 512: over all shifts, every pair of sums 0..510. Even
 // pixels see every pair of even differences. Y is one value per row, all 256 of them.
 TEST(Yuy2ToRgb32Rows, VariantsMatchTheScalarTwinForEveryLumaAndChroma) {
-    const auto variants = kernel_test::VectorVariants(&KernelChoice::yuy2ToRgb32Rows);
+    const auto variants = kernel_test::VectorVariants(&KernelTable::yuy2ToRgb32Rows);
     constexpr int kPairs = 512;
     constexpr LONG kRowBytes = 4 * kPairs;
     constexpr int kRows = 512;  // one per shift
@@ -102,7 +102,7 @@ TEST(Yuy2ToRgb32Rows, VariantsMatchTheScalarTwinForEveryLumaAndChroma) {
 
 TEST(Yuy2ToRgb32Rows, EndThatIsNoWholeNumberOfStridesConvertsNothing) {
     BYTE src[64] = {};
-    auto variants = kernel_test::Variants(&KernelChoice::yuy2ToRgb32Rows);
+    auto variants = kernel_test::Variants(&KernelTable::yuy2ToRgb32Rows);
     variants.push_back({"dispatched", Yuy2ToRgb32Rows});
     for (const auto& [name, fn] : variants) {
         SCOPED_TRACE(name);
@@ -142,7 +142,7 @@ TEST(Yuy2ToRgb32Rows, StudioRangeEndsAndRowEndChroma) {
     // last pair alone: dR = 144, R = 115.
     const BYTE row[16] = {16, 128, 16, 128, 16, 128, 16, 128, 16, 128, 16, 128, 16, 128, 16, 200};
     const int expectedR[8] = {0, 0, 0, 0, 0, 57, 115, 115};
-    auto variants = kernel_test::Variants(&KernelChoice::yuy2ToRgb32Rows);
+    auto variants = kernel_test::Variants(&KernelTable::yuy2ToRgb32Rows);
     variants.push_back({"dispatched", Yuy2ToRgb32Rows});
     for (const auto& [name, fn] : variants) {
         SCOPED_TRACE(name);
@@ -156,7 +156,7 @@ TEST(Yuy2ToRgb32Rows, StudioRangeEndsAndRowEndChroma) {
 }
 
 TEST(Rgb32ToYuy2Rows, VariantsMatchTheScalarTwin) {
-    const auto variants = kernel_test::VectorVariants(&KernelChoice::rgb32ToYuy2Rows);
+    const auto variants = kernel_test::VectorVariants(&KernelTable::rgb32ToYuy2Rows);
     std::mt19937 rng(11);
     for (LONG width : ConversionWidths()) {
         for (const RowLayout& layout : kLayouts) {

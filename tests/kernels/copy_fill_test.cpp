@@ -27,7 +27,7 @@ std::vector<size_t> CopyLengths() {
 }
 
 TEST(CopySpan, EveryVariantCopiesExactlyTheSpan) {
-    const auto variants = kernel_test::Variants(&KernelChoice::copySpan);
+    const auto variants = kernel_test::Variants(&KernelTable::copySpan);
     std::mt19937 rng(1);
     for (size_t n : CopyLengths()) {
         for (size_t srcSlack : {0, 1, 7}) {  // slack 0: the span ends at an inaccessible page
@@ -75,7 +75,7 @@ TEST(CopySpan, StreamedBlocksCopyExactlyTheSpan) {
 }
 
 TEST(FillSpan, EveryVariantWritesWholeWordsOnly) {
-    const auto variants = kernel_test::Variants(&KernelChoice::fillSpan);
+    const auto variants = kernel_test::Variants(&KernelTable::fillSpan);
     const DWORD value = 0x80108010;
     for (size_t n : CopyLengths()) {
         for (size_t dstOffset : {0, 4, 16, 1, 6}) {  // aligned as the table's users give, and not
@@ -94,7 +94,7 @@ TEST(FillSpan, EveryVariantWritesWholeWordsOnly) {
 }
 
 TEST(CopyRowFast, EveryVariantCopiesTheSameBytes) {
-    auto variants = kernel_test::Variants(&KernelChoice::copyRowFast);
+    auto variants = kernel_test::Variants(&KernelTable::copyRowFast);
     variants.push_back({"dispatched", CopyRowFast});
     std::mt19937 rng(2);
     for (size_t n : CopyLengths()) {
@@ -117,7 +117,7 @@ TEST(CopyRowFast, EveryVariantCopiesTheSameBytes) {
 
 // Every CopyRows variant, and the call through the live choice.
 std::vector<kernel_test::Variant<CopyRowsFn>> CopyRowsVariants() {
-    auto variants = kernel_test::Variants(&KernelChoice::copyRows);
+    auto variants = kernel_test::Variants(&KernelTable::copyRows);
     variants.push_back({"dispatched", CopyRows});
     return variants;
 }

@@ -1,5 +1,6 @@
-// The KernelTable is rewritten by filter constructors while streaming threads call through it:
-// every call must run a complete kernel and give the same bytes whichever variant it met.
+// A test or benchmark switches the process's KernelTable between tiers while other threads call
+// through it: every call must run a complete kernel and give the same bytes whichever table it
+// met.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,7 +30,7 @@ TEST(KernelTableConcurrency, CallsDuringRewritesGiveTheSameBytes) {
     for (int w = 0; w < 2; ++w) {
         writers.emplace_back([&, w] {
             const CpuFeatures masks[] = {0, 0x01, 0x03, 0x07, 0x10F, ~CpuFeatures{0}};
-            for (size_t i = w; !stop.load(); ++i) InitKernelTableWithMask(masks[i % 6]);
+            for (size_t i = w; !stop.load(); ++i) SetKernelMask(masks[i % 6]);
         });
     }
     std::atomic<int> mismatches{0};
@@ -55,7 +56,7 @@ TEST(KernelTableConcurrency, CallsDuringRewritesGiveTheSameBytes) {
     for (auto& t : readers) t.join();
     stop = true;
     for (auto& t : writers) t.join();
-    InitKernelTable();
+    ResetKernelMask();
     EXPECT_EQ(mismatches.load(), 0);
 }
 

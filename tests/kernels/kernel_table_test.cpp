@@ -1,5 +1,5 @@
-// CPU feature bits, the KernelTable's contents and selection rule, the one kernel choice behind it
-// and the tier mask, and AlignedAlloc.
+// CPU feature bits, the KernelTable's contents and selection rule, the process's one table chosen
+// at load, the tier mask, and AlignedAlloc.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,34 +13,17 @@
 #include "kernels/c/kernels_c.h"
 #include "kernels/convert.h"
 #include "kernels/cpu_features.h"
-#include "kernels/kernel_choice.h"
 #include "kernels/kernel_table.h"
 #include "kernels/x86/kernels_x86.h"
 
 namespace {
 
-struct TableSnapshot {
-    CopySpanFn copy;
-    BlendSourceAlphaFn blend;
-    FillSpanFn fill;
-    StampFn stamps[kBrushKinds];
-};
-
-TableSnapshot Snapshot() {
-    TableSnapshot s{CopySpanEntry(), BlendSourceAlphaEntry(), FillSpanEntry(), {}};
-    for (int kind = 0; kind < kBrushKinds; ++kind) s.stamps[kind] = StampEntry(kind);
-    return s;
-}
-
-// Taken during static initialisation, before any test could call InitKernelTable.
-const TableSnapshot g_atLoad = Snapshot();
-
-// Restores the table the process would have after a filter was created.
+// Returns the process to the table chosen at load after tests that pick others.
 class KernelTableTest : public ::testing::Test {
   protected:
     void TearDown() override {
         unsetenv("QX_CPU_MASK");
-        InitKernelTable();
+        ResetKernelMask();
     }
 };
 
@@ -88,18 +71,17 @@ TEST(CpuFeatures, ThisProcessorHasTheX86_64Baseline) {
     EXPECT_EQ(DetectCpuFeatures() & kCpuAvx2, 0u);  // the extension bit is never detected here
 }
 
-TEST_F(KernelTableTest, InitialContents) {
-    EXPECT_NE(g_atLoad.copy, &CopySpan_C);  // the C library's memcpy behind a thin wrapper
-    EXPECT_NE(g_atLoad.copy, &CopySpan_SSE2);
-    EXPECT_NE(g_atLoad.copy, &CopySpanStream_SSE2);
-    EXPECT_EQ(g_atLoad.blend, &BlendSourceAlpha_SSE2);
-    EXPECT_EQ(g_atLoad.fill, &FillSpan_C);
+// Chosen once, when the module loads, for the detected features masked by QX_CPU_MASK (ctest also
+// runs this with QX_CPU_MASK=0 set); the stamp slots hold the fixed stamps.
+TEST(KernelTable, ChosenAtLoad) {
+    const KernelTable& chosen = ChooseKernels(DetectKernelFeatures() & CpuMaskFromEnvironment());
+    EXPECT_EQ(&Kernels(), &chosen);
     const StampFn stamps[] = {StampRound, StampSquare, StampSquare, StampSpray, StampSquare};
-    for (int kind = 0; kind < kBrushKinds; ++kind) EXPECT_EQ(g_atLoad.stamps[kind], stamps[kind]);
-    // The initial copy is a working copy.
-    const char text[] = "initial copy";
+    for (int kind = 0; kind < kBrushKinds; ++kind) EXPECT_EQ(StampEntry(kind), stamps[kind]);
+    // The table's copy is a working copy.
+    const char text[] = "chosen copy";
     char out[sizeof text] = {};
-    EXPECT_EQ(g_atLoad.copy(out, text, sizeof text), out);
+    EXPECT_EQ(CopySpan(out, text, sizeof text), out);
     EXPECT_STREQ(out, text);
 }
 
@@ -125,10 +107,10 @@ TEST_F(KernelTableTest, SelectionRuleFollowsTheMask) {
          avx2 ? BlendSourceAlpha_AVX2 : BlendSourceAlpha_SSE2},
     };
     for (const auto& c : cases) {
-        InitKernelTableWithMask(c.mask);
-        EXPECT_EQ(CopySpanEntry(), c.copy) << std::hex << c.mask;
-        EXPECT_EQ(FillSpanEntry(), c.fill) << std::hex << c.mask;
-        EXPECT_EQ(BlendSourceAlphaEntry(), c.blend) << std::hex << c.mask;
+        SetKernelMask(c.mask);
+        EXPECT_EQ(Kernels().copySpan, c.copy) << std::hex << c.mask;
+        EXPECT_EQ(Kernels().fillSpan, c.fill) << std::hex << c.mask;
+        EXPECT_EQ(Kernels().blendSourceAlpha, c.blend) << std::hex << c.mask;
         EXPECT_EQ(StampEntry(0), &StampRound);
         EXPECT_EQ(StampEntry(3), &StampSpray);
     }
@@ -144,12 +126,11 @@ TEST_F(KernelTableTest, EnvironmentMaskIsHonoured) {
                  {"not a number", DetectAvx2() ? CopySpanStream_AVX2 : CopySpanStream_SSE2}};
     for (const auto& c : cases) {
         setenv("QX_CPU_MASK", c.value, 1);
-        InitKernelTable();
-        EXPECT_EQ(CopySpanEntry(), c.copy) << c.value;
+        EXPECT_EQ(ChooseKernels(ProcessKernelFeatures()).copySpan, c.copy) << c.value;
     }
 }
 
-// The conversions outside the table take the tier the masked features allow; kCpuAvx512 alone
+// The conversions take the tier the masked features allow; kCpuAvx512 alone
 // (without the processor's support) never selects the AVX512 kernels.
 TEST_F(KernelTableTest, ConversionTierFollowsTheMask) {
     const bool avx2 = DetectAvx2(), avx512 = DetectAvx512();
@@ -171,9 +152,9 @@ TEST_F(KernelTableTest, ConversionTierFollowsTheMask) {
     if (!avx512) std::printf("note: AVX512 conversions not supported here, never selected\n");
     for (const auto& c : cases) {
         setenv("QX_CPU_MASK", c.mask, 1);
-        InitKernelTable();
-        EXPECT_EQ(ChosenKernels().yuy2ToRgb32Rows, c.toRgb) << c.mask;
-        EXPECT_EQ(ChosenKernels().rgb32ToYuy2Rows, c.toYuy2) << c.mask;
+        const KernelTable& table = ChooseKernels(ProcessKernelFeatures());
+        EXPECT_EQ(table.yuy2ToRgb32Rows, c.toRgb) << c.mask;
+        EXPECT_EQ(table.rgb32ToYuy2Rows, c.toYuy2) << c.mask;
     }
 }
 
@@ -195,51 +176,67 @@ TEST_F(KernelTableTest, RowCopyMethodFollowsTheMask) {
          avx2 ? CopyRowsStream_AVX2 : CopyRowsStream_SSE2},
     };
     for (const auto& c : cases) {
-        InitKernelTableWithMask(c.mask);
-        EXPECT_EQ(ChosenKernels().copyRowFast, c.row) << std::hex << c.mask;
-        EXPECT_EQ(ChosenKernels().copyRows, c.rows) << std::hex << c.mask;
+        SetKernelMask(c.mask);
+        EXPECT_EQ(Kernels().copyRowFast, c.row) << std::hex << c.mask;
+        EXPECT_EQ(Kernels().copyRows, c.rows) << std::hex << c.mask;
     }
 }
 
-// For every mask the table and the kernels outside it hold one and the same choice, and a repeated
-// call (a second filter) changes nothing.
-TEST_F(KernelTableTest, OneChoiceReachesEveryKernel) {
+// For every mask the process runs the one table chosen for the masked features, and choosing
+// again (as a second test of the same mask would) changes nothing; ResetKernelMask returns to the
+// table chosen at load.
+TEST_F(KernelTableTest, MaskSelectsOneWholeTable) {
+    const KernelTable& atLoad = Kernels();
     for (unsigned subset = 0; subset < (1u << kKernelFeatureCount); ++subset) {
         CpuFeatures mask = 0;
         for (int i = 0; i < kKernelFeatureCount; ++i) {
             if (subset & (1u << i)) mask |= kKernelFeatureBits[i].bit;
         }
-        InitKernelTableWithMask(mask);
-        const KernelChoice& expected = KernelsFor(DetectKernelFeatures() & mask);
+        SetKernelMask(mask);
+        const KernelTable& expected = ChooseKernels(DetectKernelFeatures() & mask);
         for (int again = 0; again < 2; ++again) {
-            ASSERT_EQ(&ChosenKernels(), &expected) << std::hex << mask;
-            EXPECT_EQ(CopySpanEntry(), expected.copySpan) << std::hex << mask;
-            EXPECT_EQ(FillSpanEntry(), expected.fillSpan) << std::hex << mask;
-            EXPECT_EQ(BlendSourceAlphaEntry(), expected.blendSourceAlpha) << std::hex << mask;
-            InitKernelTableWithMask(mask);
+            ASSERT_EQ(&Kernels(), &expected) << std::hex << mask;
+            SetKernelMask(mask);
         }
+    }
+    ResetKernelMask();
+    EXPECT_EQ(&Kernels(), &atLoad);
+}
+
+// The policy flags are decided with the kernels: the drawing's prepared copy pays wherever the
+// prepared row has a vector tier or the fused alpha row has none.
+TEST(KernelTable, PreparedRowsPayWhereThePreparedRowIsNotBehind) {
+    for (size_t i = 0; i < (size_t{1} << kKernelFeatureCount); ++i) {
+        CpuFeatures features = 0;
+        for (int bit = 0; bit < kKernelFeatureCount; ++bit) {
+            if (i & (size_t{1} << bit)) features |= kKernelFeatureBits[bit].bit;
+        }
+        const KernelTable& k = ChooseKernels(features);
+        EXPECT_EQ(k.preparedRowsPay, k.compositePreparedRow != CompositePreparedRow_C ||
+                                         k.compositeAlphaRow == CompositeAlphaRow_C)
+            << std::hex << features;
     }
 }
 
 // Each named tier has every bit of the one below it, and the scalar tier picks the scalar twins.
-TEST(KernelChoice, TiersRiseFromTheScalarTwins) {
+TEST(KernelTable, TiersRiseFromTheScalarTwins) {
     for (size_t i = 1; i < std::size(kKernelTiers); ++i) {
         const CpuFeatures below = kKernelTiers[i - 1].features, tier = kKernelTiers[i].features;
         EXPECT_EQ(tier & below, below) << kKernelTiers[i].name;
         EXPECT_NE(tier, below) << kKernelTiers[i].name;
     }
-    const KernelChoice& scalar = KernelsFor(kKernelTiers[0].features);
+    const KernelTable& scalar = ChooseKernels(kKernelTiers[0].features);
     EXPECT_EQ(scalar.copySpan, &CopySpan_C);
     EXPECT_EQ(scalar.yuy2ToRgb32Rows, &Yuy2ToRgb32Rows_C);
     EXPECT_EQ(scalar.copyRows, &CopyRows_C);
     // Bits outside the kernel feature bits pick nothing.
-    EXPECT_EQ(&KernelsFor(kCpu3DNow | kCpu3DNowExt | kCpuTsc), &scalar);
+    EXPECT_EQ(&ChooseKernels(kCpu3DNow | kCpu3DNowExt | kCpuTsc), &scalar);
 }
 
 // One alignment for every tier: a whole register of the widest (AVX-512).
 TEST_F(KernelTableTest, AlignedAllocIsAlwaysAlignedTo64Bytes) {
     for (const KernelTier& tier : kKernelTiers) {
-        InitKernelTableWithMask(tier.features);
+        SetKernelMask(tier.features);
         for (size_t bytes : {size_t{0}, size_t{1}, size_t{7}, size_t{24}, size_t{1} << 20}) {
             void* p = AlignedAlloc(bytes);
             ASSERT_NE(p, nullptr);

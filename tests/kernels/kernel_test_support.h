@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kernels/cpu_features.h"
-#include "kernels/kernel_choice.h"
+#include "kernels/kernel_table.h"
 #include "platform/win32/types.h"
 
 namespace kernel_test {
@@ -84,7 +84,7 @@ struct Variant {
 // (QX_CPU_MASK=0x101 picks the cached AVX2 copy, which no processor tier does). Tiers this
 // processor lacks are said once on stdout.
 template <typename Fn>
-std::vector<Variant<Fn>> Variants(Fn KernelChoice::*member) {
+std::vector<Variant<Fn>> Variants(Fn KernelTable::*member) {
     const CpuFeatures here = DetectKernelFeatures();
     static const bool noted = [here] {
         for (const KernelFeatureBit& b : kKernelFeatureBits) {
@@ -103,7 +103,7 @@ std::vector<Variant<Fn>> Variants(Fn KernelChoice::*member) {
             if (!name.empty()) name += '+';
             name += kKernelFeatureBits[i].name;
         }
-        const Fn fn = KernelsFor(features).*member;
+        const Fn fn = ChooseKernels(features).*member;
         bool seen = false;
         for (const auto& v : variants) seen = seen || v.fn == fn;
         if (!seen) variants.push_back({name.empty() ? "C" : name, fn});
@@ -114,9 +114,9 @@ std::vector<Variant<Fn>> Variants(Fn KernelChoice::*member) {
 // The same without the scalar twin (the variant picked without features): what a differential
 // test compares with the twin.
 template <typename Fn>
-std::vector<Variant<Fn>> VectorVariants(Fn KernelChoice::*member) {
+std::vector<Variant<Fn>> VectorVariants(Fn KernelTable::*member) {
     std::vector<Variant<Fn>> variants = Variants(member);
-    const Fn twin = KernelsFor(0).*member;
+    const Fn twin = ChooseKernels(0).*member;
     std::erase_if(variants, [twin](const Variant<Fn>& v) { return v.fn == twin; });
     return variants;
 }

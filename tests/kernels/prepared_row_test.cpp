@@ -11,7 +11,7 @@
 
 #include "kernel_test_support.h"
 #include "kernels/c/composite_c.h"
-#include "kernels/kernel_choice.h"
+#include "kernels/kernel_table.h"
 #include "kernels/prepared_blocks.h"
 
 namespace {
@@ -68,7 +68,7 @@ std::vector<size_t> RowWidths() {
 }
 
 TEST(PreparedRows, EveryTierMatchesTheAlphaRowOverTheLayer) {
-    const auto variants = kernel_test::Variants(&KernelChoice::compositePreparedRow);
+    const auto variants = kernel_test::Variants(&KernelTable::compositePreparedRow);
     std::mt19937 rng(21);
     for (size_t rowPixels : RowWidths()) {
         for (int keepKind = 0; keepKind < 3; ++keepKind) {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <vector>
 
+#include "kernels/kernel_table.h"
 #include "tests/overlay/c_host.h"
 #include "tests/overlay/overlay_graph_fixture.h"
 #include "tests/overlay/overlay_probe.h"
@@ -35,6 +36,33 @@ TEST_F(Identity, CreateInstanceHandsOverAnUnreferencedFilter) {
     EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
     EXPECT_EQ(clsid, CLSID_QxFilter);
     EXPECT_EQ(filter->Release(), 0u);
+}
+
+// Filters only read the process's kernels: creating a second filter leaves the table the first one
+// runs with untouched, here a tier picked through the mask rather than the one chosen at load.
+TEST_F(Identity, CreatingASecondFilterChangesNoKernelTheFirstUses) {
+    const auto create = [] {
+        HRESULT hr = E_FAIL;
+        CUnknown* object = COverlayFilter::CreateInstance(nullptr, &hr);
+        IBaseFilter* filter = nullptr;
+        EXPECT_EQ(hr, S_OK);
+        if (object != nullptr) {
+            object->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+        }
+        return filter;
+    };
+    for (const CpuFeatures mask : {CpuFeatures{0}, kCpuMmx | kCpuSse2}) {
+        IBaseFilter* first = create();
+        ASSERT_NE(first, nullptr);
+        SetKernelMask(mask);
+        const KernelTable* inUse = &Kernels();
+        IBaseFilter* second = create();
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(&Kernels(), inUse) << std::hex << mask;
+        EXPECT_EQ(second->Release(), 0u);
+        EXPECT_EQ(first->Release(), 0u);
+        ResetKernelMask();
+    }
 }
 
 TEST_F(Identity, PinsByIndex) {

@@ -11,7 +11,6 @@
 
 #include "kernels/c/kernels_c.h"
 #include "kernels/cpu_features.h"
-#include "kernels/kernel_choice.h"
 #include "kernels/kernel_table.h"
 #include "overlay/compositors/compositors.h"
 
@@ -123,10 +122,10 @@ inline void ExpectKeyedRegion(std::vector<BYTE>& picture, LONG W, const std::vec
 inline void ForEachCpuTier(const std::function<void(const KernelTier&)>& body) {
     for (const KernelTier& tier : kKernelTiers) {
         if ((tier.features & DetectKernelFeatures()) != tier.features) continue;
-        InitKernelTableWithMask(tier.features);
+        SetKernelMask(tier.features);
         body(tier);
     }
-    InitKernelTable();
+    ResetKernelMask();
 }
 
 }  // namespace compositor_test

@@ -159,7 +159,6 @@ TEST(PenPointMapping, Examples) {
 // clipped rasteriser stamps exactly what the literal offset walk stamps, the quirks included (a
 // column of -1 is the last pixel of the row above; ends at equal offsets give one stamp).
 TEST(DrawPenLine, EqualsTheLiteralWalkForPointsOnTheCanvas) {
-    InitKernelTable();
     std::mt19937 random(2024);
     std::uniform_real_distribution<float> percent(0.0f, 100.0f);
     const auto pick = [&] {
@@ -189,7 +188,6 @@ TEST(DrawPenLine, EqualsTheLiteralWalkForPointsOnTheCanvas) {
 }
 
 TEST(DrawPenLine, ColumnMinusOneToTheLastColumnOfTheRowAboveIsOneStamp) {
-    InitKernelTable();
     Canvas canvas(8, 6);
     CanvasRowBounds bounds;
     ASSERT_TRUE(bounds.Reset(8, 6));
@@ -206,7 +204,6 @@ TEST(DrawPenLine, ColumnMinusOneToTheLastColumnOfTheRowAboveIsOneStamp) {
 // Points outside the canvas, as negative percentages give them: the same pixels as the unbounded
 // walk, which stamps every point within the radius of the canvas.
 TEST(DrawPenLine, PointsOutsideTheCanvasMatchTheUnboundedWalk) {
-    InitKernelTable();
     std::mt19937 random(7);
     std::uniform_int_distribution<LONG> coordinate(-70, 80);
     for (int trial = 0; trial < 3000; ++trial) {
@@ -233,7 +230,6 @@ TEST(DrawPenLine, PointsOutsideTheCanvasMatchTheUnboundedWalk) {
 // take time by the canvas size and paint what a shorter line of the same slope paints (an
 // error-term walk depends only on the slope, and both leave the grown canvas).
 TEST(DrawPenLine, FarPointsTakeBoundedTimeAndPaintWhatTheNearLineOfTheirSlopePaints) {
-    InitKernelTable();
     const auto start = std::chrono::steady_clock::now();
     const LONG far = 1 << 28;
     const struct {
@@ -278,7 +274,6 @@ TEST(DrawPenLine, FarPointsTakeBoundedTimeAndPaintWhatTheNearLineOfTheirSlopePai
 }
 
 TEST(DrawPenLine, NothingWithoutACanvasOrARadius) {
-    InitKernelTable();
     Canvas canvas(16, 16);
     CanvasRowBounds bounds;
     ASSERT_TRUE(bounds.Reset(16, 16));
@@ -296,7 +291,6 @@ TEST(DrawPenLine, NothingWithoutACanvasOrARadius) {
 }
 
 TEST(CanvasRowBoundsTest, StampsGrowTheirBoxAndClearEmptiesEveryRow) {
-    InitKernelTable();
     Canvas canvas(32, 24);
     CanvasRowBounds bounds;
     ASSERT_TRUE(bounds.Reset(32, 24));
@@ -326,7 +320,6 @@ TEST(CanvasRowBoundsTest, StampsGrowTheirBoxAndClearEmptiesEveryRow) {
 // Random strokes of every kind, the spray included, centres on, beside and far off the canvas:
 // no pixel with coverage escapes its row's span.
 TEST(CanvasRowBoundsTest, NeverTooSmallForRandomStrokes) {
-    InitKernelTable();
     std::mt19937 random(99);
     SprayRandom spray(5);
     for (int trial = 0; trial < 200; ++trial) {

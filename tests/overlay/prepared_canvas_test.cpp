@@ -107,13 +107,13 @@ class PreparedDrawing : public ::testing::Test {
 
     // The scalar kernels, with which the frames always use the prepared copy.
     void SetUp() override {
-        InitKernelTableWithMask(0);
-        ASSERT_TRUE(PreparedRowsPay());
+        SetKernelMask(0);
+        ASSERT_TRUE(Kernels().preparedRowsPay);
         m_canvas.Resize({kW, kH});
         ASSERT_EQ(m_canvas.ShowDrawing(true), S_OK);
         Frame();
     }
-    void TearDown() override { InitKernelTable(); }
+    void TearDown() override { ResetKernelMask(); }
     // One frame: the prepared copy catches up and every row is clean again.
     void Frame() {
         std::vector<BYTE> picture(size_t(2) * kW * kH, 0x80);
@@ -280,7 +280,7 @@ TEST(PreparedCanvasFrames, RandomStrokesBetweenFramesEqualTheReferenceInEveryTie
                         for (BYTE& b : fast) b = BYTE(random());
                         std::vector<BYTE> reference = fast;
                         canvas.Composite({fast.data(), W, H, 2 * W, 16});
-                        if (PreparedRowsPay()) {
+                        if (Kernels().preparedRowsPay) {
                             ASSERT_EQ(canvas.Prepared().Width(), W) << "the prepared copy is used";
                             ASSERT_EQ(canvas.Prepared().Height(), H);
                             ASSERT_FALSE(canvas.RowBounds().AnyDirty());
