@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "kernels/kernel_table.h"
 #include "kernels/spray_random.h"
@@ -58,9 +60,9 @@ struct ColumnRange {
     LONGLONG xe;
 };
 
-ColumnRange ClipColumns(const CanvasExtent& e, LONGLONG offset, LONGLONG r, LONGLONG width) {
-    const LONGLONG x = static_cast<LONGLONG>((offset % e.rowBytes) / 4);  // negative if offset is
-    return {x < r ? -x : -r, x + r > width ? width - x : r};
+ColumnRange ClipColumns(LONGLONG offset, const Brush& brush) {
+    const StampCentre centre = StampCentreOf(offset, brush);
+    return {centre.firstColumn - centre.column, centre.lastColumn + 1 - centre.column};
 }
 
 // Paints rows dy in [dyFrom, dyTo] of the column whose centre-row pixel is at `base`, visiting only
@@ -75,11 +77,39 @@ void PaintColumn(BYTE* canvas, const CanvasExtent& e, Wide base, Wide dyFrom, Wi
     }
 }
 
-LONGLONG HalfHeight(LONGLONG r, LONGLONG dx) {
+}  // namespace
+
+StampCentre StampCentreOf(LONGLONG offset, const Brush& brush) {
+    const LONGLONG width = brush.canvasWidth, r = brush.radius;
+    const LONGLONG rowBytes = 4 * width;
+    const LONGLONG x = (offset % rowBytes) / 4;  // negative if offset is
+    const LONGLONG row = (offset - 4 * x) / rowBytes;
+    return {row, x, x < r ? 0 : x - r, (x + r > width ? width : x + r) - 1};
+}
+
+LONGLONG DiscHalfHeight(LONGLONG r, LONGLONG dx) {
     return static_cast<LONGLONG>(std::sqrt(static_cast<double>(r * r - dx * dx)));
 }
 
-}  // namespace
+void PaintBrushSpan(BYTE* canvas, LONGLONG row, LONGLONG first, LONGLONG last, const Brush& brush) {
+    BYTE* pixel = canvas + (row * brush.canvasWidth + first) * 4;
+    const LONGLONG n = last - first + 1;
+    const BYTE alpha = static_cast<BYTE>(brush.alpha);
+    if (alpha == 0 || brush.kind == 3) {
+        for (LONGLONG i = 0; i < n; ++i) Paint(pixel + 4 * i, brush, alpha);
+        return;
+    }
+    // The larger coverage, in words: B, G, R from the brush, the coverage in the top byte.
+    const uint32_t color =
+        (brush.color >> 16 & 0xFF) | (brush.color & 0xFF00) | (brush.color & 0xFF) << 16;
+    for (LONGLONG i = 0; i < n; ++i) {
+        uint32_t word;
+        std::memcpy(&word, pixel + 4 * i, 4);
+        const uint32_t coverage = std::max<uint32_t>(word >> 24, alpha);
+        word = color | coverage << 24;
+        std::memcpy(pixel + 4 * i, &word, 4);
+    }
+}
 
 void PlotBrushPixel(BYTE* canvas, LONGLONG offset, const Brush& brush, BYTE alpha) {
     if (InCanvas(ExtentOf(brush), offset)) Paint(canvas + offset, brush, alpha);
@@ -89,10 +119,10 @@ void StampRound(BYTE* canvas, LONGLONG offset, const Brush& brush) {
     const CanvasExtent e = ExtentOf(brush);
     if (e.empty) return;
     const LONGLONG r = brush.radius;
-    const ColumnRange c = ClipColumns(e, offset, r, brush.canvasWidth);
+    const ColumnRange c = ClipColumns(offset, brush);
     const BYTE alpha = static_cast<BYTE>(brush.alpha);
     for (LONGLONG dx = c.xs; dx < c.xe; ++dx) {  // |dx| <= r and at most W columns
-        const LONGLONG h = HalfHeight(r, dx);
+        const LONGLONG h = DiscHalfHeight(r, dx);
         PaintColumn(canvas, e, Wide{offset} + 4 * dx, -h, h - 1, brush, alpha);
     }
 }
@@ -101,7 +131,7 @@ void StampSquare(BYTE* canvas, LONGLONG offset, const Brush& brush) {
     const CanvasExtent e = ExtentOf(brush);
     if (e.empty) return;
     const LONGLONG r = brush.radius;
-    const ColumnRange c = ClipColumns(e, offset, r, brush.canvasWidth);
+    const ColumnRange c = ClipColumns(offset, brush);
     const BYTE alpha = static_cast<BYTE>(brush.alpha);
     // Column by column: each pixel is painted once per imprint, so the order does not matter.
     for (LONGLONG dx = c.xs; dx < c.xe; ++dx) {
@@ -114,7 +144,7 @@ void StampSpray(BYTE* canvas, LONGLONG offset, const Brush& brush) {
     if (e.empty || brush.radius <= 0 || brush.random == nullptr) return;
     SprayRandom& random = *brush.random;
     const LONGLONG r = brush.radius;
-    const ColumnRange c = ClipColumns(e, offset, r, brush.canvasWidth);
+    const ColumnRange c = ClipColumns(offset, brush);
     const BYTE alpha = static_cast<BYTE>(brush.alpha);
     // 5r attempts, but no more than for a radius of W + H: from any centre on the canvas such an
     // imprint already spans the whole canvas, and a larger radius would only spin the loop.
@@ -123,7 +153,7 @@ void StampSpray(BYTE* canvas, LONGLONG offset, const Brush& brush) {
     for (LONGLONG i = 0; i < attempts; ++i) {
         const LONGLONG dx = random.Next() * 2 * r / 32767 - r;  // -r..r
         if (dx < c.xs || dx >= c.xe) continue;                  // no retry, no second number
-        const LONGLONG h = HalfHeight(r, dx);
+        const LONGLONG h = DiscHalfHeight(r, dx);
         const LONGLONG dy = random.Next() * 2 * h / 32767 - h;  // -h..h
         const Wide dot = Wide{offset} + 4 * (Wide{dx} + Wide{dy} * brush.canvasWidth);
         if (InCanvas(e, dot)) Paint(canvas + static_cast<LONGLONG>(dot), brush, alpha);

@@ -30,6 +30,26 @@ void StampRound(BYTE* canvas, LONGLONG offset, const Brush& brush);   // disc of
 void StampSquare(BYTE* canvas, LONGLONG offset, const Brush& brush);  // 2r x 2r square
 void StampSpray(BYTE* canvas, LONGLONG offset, const Brush& brush);   // 5r dots from brush.random
 
+// Where an imprint at a byte offset sits, as StampRound and StampSquare see it: the centre's row
+// and column (the column is the offset's remainder by the row length, truncated toward zero, so a
+// negative offset gives a column in -W + 1..0 and a row of its own), and the canvas columns
+// firstColumn..lastColumn (inclusive, within 0..W - 1) the imprint may reach: those within r of the
+// centre (-r..r - 1), cut at the ends of the row. Both stamps and whoever paints a union of their
+// imprints take the rule from here. Needs a canvas (W and H > 0).
+struct StampCentre {
+    LONGLONG row, column;
+    LONGLONG firstColumn, lastColumn;
+};
+StampCentre StampCentreOf(LONGLONG offset, const Brush& brush);
+
+// The disc's column dx (|dx| <= r) covers rows -h..h - 1 around the centre, h = floor(sqrt(r^2 -
+// dx^2)); h never grows with |dx|.
+LONGLONG DiscHalfHeight(LONGLONG r, LONGLONG dx);
+
+// Paints columns first..last (inclusive, within the canvas) of canvas row `row` with the brush's
+// colour and the alpha rule of PlotBrushPixel.
+void PaintBrushSpan(BYTE* canvas, LONGLONG row, LONGLONG first, LONGLONG last, const Brush& brush);
+
 // offset = y * stride + 4 * x, then the KernelTable stamp entry of the brush's kind (a kind without
 // a slot paints nothing).
 void StampBrushAt(BYTE* canvas, LONG x, LONG y, LONG stride, const Brush& brush);

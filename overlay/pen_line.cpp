@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "kernels/kernel_table.h"
 #include "kernels/wide_int.h"
@@ -43,6 +45,142 @@ Wide FirstWithMinorSteps(const LineWalk& walk, Wide k, Wide lo, Wide hi) {
     }
     return lo;
 }
+
+// The imprints of one line of a disc or square brush, gathered row by row and painted once. Every
+// kind but the spray paints a pixel with the brush's colour and a coverage that a second imprint
+// does not change (the larger of old and new, or 0 for the eraser), so the union of a line's
+// imprints, painted in any order, leaves the bytes that stamping at every step leaves.
+//
+// Consecutive imprints whose centres (as the stamps see them) step along one row or one column
+// form a segment, taken in as a whole: in each row it reaches, the imprints of a row segment are
+// one shape shifted column by column (the columns within the imprint's reach of its centre, cut at
+// the canvas's edges), so they cover the columns from the first one's start to the last one's end;
+// those of a column segment are nested around one column, so the widest, nearest the row, covers
+// them all. Imprints of consecutive steps overlap, so a row's share of the union stays one run of
+// columns as the line goes on; a run that does not touch the row's current one (a centre wrapping
+// into another row) sets the current one aside to be painted as well.
+class StampUnion {
+  public:
+    // Throws std::bad_alloc when the rows cannot be had.
+    StampUnion(const Brush& brush, bool disc)
+        : m_brush(brush), m_disc(disc), m_runs(static_cast<size_t>(brush.canvasHeight)) {
+        m_discReach.push_back(brush.radius);  // need 0 is never asked
+        // No column farther than 2W from a centre is on the canvas.
+        m_nextReach = std::min<LONGLONG>(brush.radius, 2 * LONGLONG{brush.canvasWidth});
+    }
+
+    // The next imprint of the line, centred at a byte offset.
+    void Add(LONGLONG offset) {
+        const StampCentre centre = StampCentreOf(offset, m_brush);
+        if (m_open && Extends(centre)) {
+            if (centre.column < m_first.column || centre.row < m_first.row) {
+                m_first = centre;
+            } else {
+                m_last = centre;
+            }
+            return;
+        }
+        if (m_open) AddSegment();
+        m_first = m_last = centre;
+        m_open = true;
+    }
+
+    // Paints the union: runs set aside, then every row's current run.
+    void Paint(BYTE* canvas, CanvasRowBounds& bounds) {
+        if (m_open) AddSegment();
+        m_open = false;
+        for (auto& [y, run] : m_setAside) PaintRun(canvas, bounds, y, run);
+        m_setAside.clear();
+        for (LONGLONG y = m_top; y <= m_bottom; ++y) {
+            Run& run = m_runs[static_cast<size_t>(y)];
+            if (run.first <= run.last) PaintRun(canvas, bounds, y, run);
+        }
+    }
+
+  private:
+    struct Run {
+        LONG first = 0;
+        LONG last = -1;
+    };
+
+    // Whether `centre` lies next to the open segment along its row or its column (a segment of
+    // one imprint may still go either way).
+    bool Extends(const StampCentre& centre) const {
+        const bool single = m_first.row == m_last.row && m_first.column == m_last.column;
+        if (centre.row == m_first.row && (single || m_first.row == m_last.row)) {
+            return centre.column == m_first.column - 1 || centre.column == m_last.column + 1;
+        }
+        if (centre.column == m_first.column && (single || m_first.column == m_last.column)) {
+            return centre.row == m_first.row - 1 || centre.row == m_last.row + 1;
+        }
+        return false;
+    }
+
+    // The open segment (m_first to m_last, one row or one column) into every row it reaches:
+    // rows -r..r - 1 around its centres' rows.
+    void AddSegment() {
+        const LONGLONG r = m_brush.radius;
+        const LONGLONG top = std::max<LONGLONG>(m_first.row - r, 0);
+        const LONGLONG bottom = std::min<LONGLONG>(m_last.row + r - 1, m_brush.canvasHeight - 1);
+        for (LONGLONG y = top; y <= bottom; ++y) {
+            LONGLONG first = m_first.firstColumn, last = m_last.lastColumn;
+            if (m_disc) {
+                // The rows nearest y: need 1 covers offsets -1 and 0, need n rows -n and n - 1.
+                const LONGLONG near = y - m_last.row, far = y - m_first.row;
+                const LONGLONG need = near > 0 ? near + 1 : far < -1 ? -far : 1;
+                const LONGLONG reach = DiscReach(need);
+                first = std::max(first, m_first.column - reach);
+                last = std::min(last, m_last.column + reach);
+            }
+            if (first <= last) Merge(y, static_cast<LONG>(first), static_cast<LONG>(last));
+        }
+    }
+
+    void Merge(LONGLONG y, LONG first, LONG last) {
+        Run& run = m_runs[static_cast<size_t>(y)];
+        if (run.first > run.last) {
+            run = {first, last};
+            m_top = std::min(m_top, y);
+            m_bottom = std::max(m_bottom, y);
+        } else if (first <= LONGLONG{run.last} + 1 && last >= LONGLONG{run.first} - 1) {
+            run.first = std::min(run.first, first);
+            run.last = std::max(run.last, last);
+        } else {
+            m_setAside.push_back({y, run});
+            run = {first, last};
+        }
+    }
+
+    // The widest |dx| of the disc's columns that reach `need` rows from the centre's (rows -need
+    // and need - 1), or -1: the last dx whose half height is at least need, found walking down
+    // from the widest column that can lie on the canvas (DiscHalfHeight never grows with |dx|).
+    LONGLONG DiscReach(LONGLONG need) {
+        while (static_cast<LONGLONG>(m_discReach.size()) <= need) {
+            const LONGLONG n = static_cast<LONGLONG>(m_discReach.size());
+            while (m_nextReach >= 0 && DiscHalfHeight(m_brush.radius, m_nextReach) < n) {
+                --m_nextReach;
+            }
+            m_discReach.push_back(m_nextReach);
+        }
+        return m_discReach[static_cast<size_t>(need)];
+    }
+
+    void PaintRun(BYTE* canvas, CanvasRowBounds& bounds, LONGLONG y, Run& run) {
+        bounds.Include(y, y, run.first, run.last);
+        PaintBrushSpan(canvas, y, run.first, run.last, m_brush);
+        run = Run{};
+    }
+
+    const Brush& m_brush;
+    const bool m_disc;
+    bool m_open = false;
+    StampCentre m_first{}, m_last{};  // the open segment's ends, lower column or row first
+    std::vector<Run> m_runs;          // per canvas row
+    std::vector<std::pair<LONGLONG, Run>> m_setAside;
+    LONGLONG m_top = LONGLONG{1} << 62, m_bottom = -1;
+    std::vector<LONGLONG> m_discReach;  // by need
+    LONGLONG m_nextReach;
+};
 
 }  // namespace
 
@@ -133,8 +271,23 @@ void DrawPenLine(BYTE* canvas, PenPoint from, PenPoint to, const Brush& brush,
     if (width <= 0 || height <= 0) return;
     const LONG margin =
         static_cast<LONG>(std::min<LONGLONG>(brush.radius, LONGLONG{width} + height));
-    ForEachPenLineStamp(from, to, width, height, margin, [&](LONGLONG offset) {
-        StampPen(canvas, offset, brush, bounds);
-        return !StampCoversCanvas(offset, brush);
-    });
+    const auto walk = [&] {
+        ForEachPenLineStamp(from, to, width, height, margin, [&](LONGLONG offset) {
+            StampPen(canvas, offset, brush, bounds);
+            return !StampCoversCanvas(offset, brush);
+        });
+    };
+    // The union stands in for the kernels whose imprints it knows; any other kind walks.
+    const StampFn stamp = StampEntry(brush.kind);
+    if (stamp != StampRound && stamp != StampSquare) return walk();
+    try {
+        StampUnion imprints(brush, stamp == StampRound);
+        ForEachPenLineStamp(from, to, width, height, margin, [&](LONGLONG offset) {
+            imprints.Add(offset);
+            return !StampCoversCanvas(offset, brush);
+        });
+        imprints.Paint(canvas, bounds);
+    } catch (const std::bad_alloc&) {
+        walk();  // nothing was painted yet
+    }
 }

@@ -35,7 +35,11 @@ bool StampCoversCanvas(LONGLONG offset, const Brush& brush);
 // (no pixels) is not touched.
 void StampPen(BYTE* canvas, LONGLONG offset, const Brush& brush, CanvasRowBounds& bounds);
 
-// Stamps `brush` along the line from `from` to `to`. The line is clipped to the canvas grown by the
+// Stamps `brush` along the line from `from` to `to`. A disc or square (the table's StampRound or
+// StampSquare), painting or erasing, is painted as the union of the line's imprints, each pixel
+// once: the same bytes as stamping at every step, since a second imprint changes nothing, at a cost
+// of the covered area rather than the line's length times the imprint's; the spray, whose dots
+// accumulate, and any other kernel stamp at every step. The line is clipped to the canvas grown by the
 // brush's radius: farther out an imprint misses the canvas (only its byte offset, wrapping into
 // another row, would reach it, and that is no part of the line). Radii beyond W + H are clipped at
 // W + H, which bounds the walk by the canvas size whatever the radius; and once one stamp has

@@ -23,7 +23,10 @@
 #include <vector>
 
 #include "bench/common/frame_time_reporter.h"
+#include "kernels/brush.h"
+#include "kernels/kernel_table.h"
 #include "overlay/canvas_row_bounds.h"
+#include "overlay/pen_line.h"
 #include "overlay/prepared_canvas.h"
 #include "platform/dshow/allocator.h"
 #include "platform/dshow/filter_graph.h"
@@ -281,6 +284,35 @@ void UpdatePreparedCanvas(benchmark::State& state, BenchSize size, CanvasChange 
     }
 }
 
+// A 1920-pixel stroke of radius 40 across a 1080p canvas, at alpha 160: painted as the union of its
+// imprints (DrawPenLine) or stamped at every step of the same walk, as strokes once were.
+enum class StrokeWay { kUnion, kEveryStep };
+void Stroke(benchmark::State& state, LONG kind, StrokeWay way) {
+    InitKernelTable();
+    const LONG W = 1920, H = 1080;
+    std::vector<BYTE> canvas(size_t(W) * H * 4, 0);
+    CanvasRowBounds bounds;
+    if (!bounds.Reset(W, H)) {
+        state.SkipWithError("no memory for the bounds");
+        return;
+    }
+    const Brush brush{kind, 0x00C04000, 160, 40, W, H};
+    const PenPoint from{0, 500}, to{W - 1, 580};
+    for (auto _ : state) {
+        if (way == StrokeWay::kUnion) {
+            DrawPenLine(canvas.data(), from, to, brush, bounds);
+        } else {
+            ForEachPenLineStamp(from, to, W, H, brush.radius, [&](LONGLONG offset) {
+                StampPen(canvas.data(), offset, brush, bounds);
+                return true;
+            });
+        }
+        benchmark::DoNotOptimize(canvas.data());
+    }
+}
+
+constexpr std::pair<const char*, LONG> kStrokeKinds[] = {{"disc", 0}, {"square", 1}};
+
 // The ordinary table, then each case's time per frame over the pass-through's.
 class RatioReporter : public CFrameTimeReporter {
   public:
@@ -298,6 +330,15 @@ class RatioReporter : public CFrameTimeReporter {
                 std::printf("  %-32s %5.2f  (%.0f frames/s)\n",
                             (std::string(c.name) + "/" + size.name).c_str(), *time / *base,
                             1e6 / *time);
+            }
+        }
+        std::printf("\nstroke of 1920 pixels, radius 40: every step / union (goal: >= 20)\n");
+        for (const auto& [kind, _] : kStrokeKinds) {
+            const auto every = FrameTime(std::string("Stroke/") + kind + "/every_step");
+            const auto unioned = FrameTime(std::string("Stroke/") + kind + "/union");
+            if (every && unioned) {
+                std::printf("  %-32s %5.1f  (%.1f us against %.1f us)\n", kind, *every / *unioned,
+                            *unioned, *every);
             }
         }
     }
@@ -320,6 +361,16 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(
                 (std::string("UpdatePreparedCanvas") + name + "/" + size.name).c_str(),
                 [size, change](benchmark::State& s) { UpdatePreparedCanvas(s, size, change); })
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    for (const auto& [kind, value] : kStrokeKinds) {
+        for (const auto& [name, way] : {std::pair{"union", StrokeWay::kUnion},
+                                        std::pair{"every_step", StrokeWay::kEveryStep}}) {
+            benchmark::RegisterBenchmark(
+                (std::string("Stroke/") + kind + "/" + name).c_str(),
+                [value, way](benchmark::State& s) { Stroke(s, value, way); })
                 ->UseRealTime()
                 ->Unit(benchmark::kMicrosecond);
         }

@@ -226,6 +226,39 @@ TEST(DrawPenLine, PointsOutsideTheCanvasMatchTheUnboundedWalk) {
     }
 }
 
+// A line of disc or square imprints is painted as their union, once: on a canvas that already
+// holds a drawing, with every kind (the spray still steps), painting and erasing, radii from 1 to
+// beyond the canvas, ends on, beside and far off the canvas, it leaves the bytes that stamping at
+// every step of the unbounded walk leaves.
+TEST(DrawPenLine, TheUnionOfAStrokeEqualsStampingEveryStep) {
+    InitKernelTable();
+    std::mt19937 random(31);
+    for (int trial = 0; trial < 4000; ++trial) {
+        const LONG W = 1 + random() % 70, H = 1 + random() % 50;
+        Canvas reference(W, H);
+        for (BYTE& b : reference.bytes) b = BYTE(random() % 3 == 0 ? 0 : random());
+        Canvas unioned = reference;
+        const LONG radius =
+            trial % 16 == 0 ? 1 + LONG(random() % 400) : 1 + LONG(random() % (trial % 3 ? 8 : 45));
+        const DWORD alpha = random() % 4 == 0 ? 0 : random() % 256;  // 0 erases
+        Brush brush = MakeBrush(random() % 5, radius, reference, alpha, random() & 0xFFFFFF);
+        SprayRandom sprayA(trial), sprayB(trial);
+        std::uniform_int_distribution<LONG> x(-W - 50, 2 * W + 50), y(-H - 50, 2 * H + 50);
+        const PenPoint from{x(random), y(random)};
+        const PenPoint to = trial % 5 == 0 ? from : PenPoint{x(random), y(random)};
+        const LONG margin = std::min<LONG>(radius, W + H);
+        brush.random = &sprayA;
+        UnboundedPenLine(reference.data(), from, to, margin, brush);
+        brush.random = &sprayB;
+        CanvasRowBounds bounds;
+        ASSERT_TRUE(bounds.Reset(W, H));
+        DrawPenLine(unioned.data(), from, to, brush, bounds);
+        ASSERT_EQ(reference.bytes, unioned.bytes)
+            << W << "x" << H << " from " << from.x << "," << from.y << " to " << to.x << "," << to.y
+            << " kind " << brush.kind << " r " << radius << " alpha " << alpha;
+    }
+}
+
 // Lines to points at the ends of the LONG range, as -inf and huge negative percentages give them,
 // take time by the canvas size and paint what a shorter line of the same slope paints (an
 // error-term walk depends only on the slope, and both leave the grown canvas).
