@@ -3,7 +3,8 @@
 //
 // The bounds may be generous, never too small: every pixel with a non-zero alpha lies in its
 // row's span. They grow with every stamp, from the stamp's bounding box (a few integer operations
-// per stamp, nothing per pixel), and shrink only when the canvas is cleared or scanned again.
+// per stamp, nothing per pixel), or with the runs a line painted as one union covers, and shrink
+// only when the canvas is cleared or scanned again.
 //
 // How a reader (the compositor) uses them:
 //   for (LONG y = bounds.FirstRow(); y <= bounds.LastRow(); ++y) {
