@@ -125,9 +125,10 @@ class StampUnion {
         for (LONGLONG y = top; y <= bottom; ++y) {
             LONGLONG first = m_first.firstColumn, last = m_last.lastColumn;
             if (m_disc) {
-                // The rows nearest y: need 1 covers offsets -1 and 0, need n rows -n and n - 1.
-                const LONGLONG near = y - m_last.row, far = y - m_first.row;
-                const LONGLONG need = near > 0 ? near + 1 : far < -1 ? -far : 1;
+                // y's offsets from the segment's centres run from low to high; the one nearest
+                // the centres decides (need 1 covers offsets -1 and 0, need n offsets -n, n - 1).
+                const LONGLONG low = y - m_last.row, high = y - m_first.row;
+                const LONGLONG need = low > 0 ? low + 1 : high < -1 ? -high : 1;
                 const LONGLONG reach = DiscReach(need);
                 first = std::max(first, m_first.column - reach);
                 last = std::min(last, m_last.column + reach);

@@ -136,9 +136,10 @@ class PreparedDrawing : public ::testing::Test {
     CDrawingCanvas m_canvas;
 };
 
-// A stamp of radius r centred on row y marks rows y - r .. y + r (cut at the edges) and nothing
-// else, whichever pen and kind made it; so strokes at the top and the bottom leave the rows in
-// between alone.
+// A stamp of radius r centred on row y marks the rows it paints, y - r .. y + r - 1 (cut at the
+// edges: a disc or square, drawn as a union of imprints, marks what it paints), or its box y - r ..
+// y + r (the spray), and nothing else, whichever pen made it; so strokes at the top and the bottom
+// leave the rows in between alone.
 TEST_F(PreparedDrawing, AStampMarksExactlyItsRowsTheErasersToo) {
     struct Case {
         const char* what;
@@ -170,8 +171,9 @@ TEST_F(PreparedDrawing, AStampMarksExactlyItsRowsTheErasersToo) {
         }
         const LONG row = LONG(c.y) - 1;
         const std::set<LONG> dirty = DirtyRows(m_canvas.RowBounds());
-        EXPECT_EQ(dirty, RowRange(std::max<LONG>(row - c.radius, 0),
-                                  std::min<LONG>(row + c.radius, kH - 1)));
+        const LONG lastRow = c.kind == 3 ? row + c.radius : row + c.radius - 1;
+        EXPECT_EQ(dirty,
+                  RowRange(std::max<LONG>(row - c.radius, 0), std::min<LONG>(lastRow, kH - 1)));
         for (LONG y : ChangedRows(before)) EXPECT_TRUE(dirty.count(y)) << "row " << y;
         if (c.kind < 0) {
             EXPECT_FALSE(ChangedRows(before).empty()) << "the eraser cut something";
@@ -186,14 +188,14 @@ TEST_F(PreparedDrawing, StrokesMarkTheirRowsClearAndRescanMarkAll) {
     m_canvas.SetPen(0x000000FF, 1);
     m_canvas.SetPenSize(2);
     m_canvas.PenDown(10, 20);
-    m_canvas.PenMove(80, 40);  // rows 19..40 stamped, each within 2
-    EXPECT_EQ(DirtyRows(m_canvas.RowBounds()), RowRange(17, 42));
+    m_canvas.PenMove(80, 40);  // rows 19..40 stamped, each painting its rows -2..1
+    EXPECT_EQ(DirtyRows(m_canvas.RowBounds()), RowRange(17, 41));
     Frame();
     std::vector<BYTE> before = Bytes();
     m_canvas.EraserDown(30, 26);
-    m_canvas.EraserMove(60, 60);  // rows 25..60, each within 2
+    m_canvas.EraserMove(60, 60);  // rows 25..60, each erasing its rows -2..1
     const std::set<LONG> dirty = DirtyRows(m_canvas.RowBounds());
-    EXPECT_EQ(dirty, RowRange(23, 62));
+    EXPECT_EQ(dirty, RowRange(23, 61));
     for (LONG y : ChangedRows(before)) EXPECT_TRUE(dirty.count(y)) << "row " << y;
     Frame();
 
