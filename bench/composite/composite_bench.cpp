@@ -288,7 +288,6 @@ void UpdatePreparedCanvas(benchmark::State& state, BenchSize size, CanvasChange 
 // imprints (DrawPenLine) or stamped at every step of the same walk, as strokes once were.
 enum class StrokeWay { kUnion, kEveryStep };
 void Stroke(benchmark::State& state, LONG kind, StrokeWay way) {
-    InitKernelTable();
     const LONG W = 1920, H = 1080;
     std::vector<BYTE> canvas(size_t(W) * H * 4, 0);
     CanvasRowBounds bounds;

@@ -231,7 +231,6 @@ TEST(DrawPenLine, PointsOutsideTheCanvasMatchTheUnboundedWalk) {
 // beyond the canvas, ends on, beside and far off the canvas, it leaves the bytes that stamping at
 // every step of the unbounded walk leaves.
 TEST(DrawPenLine, TheUnionOfAStrokeEqualsStampingEveryStep) {
-    InitKernelTable();
     std::mt19937 random(31);
     for (int trial = 0; trial < 4000; ++trial) {
         const LONG W = 1 + random() % 70, H = 1 + random() % 50;
