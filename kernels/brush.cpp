@@ -42,7 +42,7 @@ void Paint(BYTE* pixel, const Brush& brush, BYTE alpha) {
     BYTE coverage;
     if (alpha == 0) {
         coverage = 0;
-    } else if (brush.kind == 3) {
+    } else if (brush.kind == kBrushSpray) {
         coverage = static_cast<BYTE>(old + alpha > 255 ? 255 : old + alpha);
     } else {
         coverage = old > alpha ? old : alpha;

@@ -6,16 +6,27 @@
 
 class SprayRandom;
 
+// The pen kinds (Brush::kind, SetPen's kind clamped to 0..4); each selects its stamp slot.
+enum BrushKind : LONG {
+    kBrushDisc = 0,
+    kBrushSquare = 1,
+    kBrushSquareToo = 2,  // paints as kBrushSquare
+    kBrushSpray = 3,      // dots whose alpha accumulates; strokes are not joined
+    kBrushEraserSquare =
+        4,  // paints as kBrushSquare; the drawing shows the eraser cursor meanwhile
+};
+constexpr LONG kLastBrushKind = kBrushEraserSquare;
+
 // One pen, filled by the drawing layer. Field order is part of the contract.
 struct Brush {
-    LONG kind;          // 0 disc, 1 square, 2 square, 3 spray (alpha accumulates), 4 square
+    LONG kind;          // a BrushKind
     COLORREF color;     // 0x00BBGGRR
     DWORD alpha;        // paint alpha in the low byte; 0 erases
     LONG radius;        // r in pixels
     LONG canvasWidth;   // W; the canvas stride is 4 * W bytes
     LONG canvasHeight;  // H
-    // The spray's numbers (kind 3 only); the owner of the pen owns it. Without one the spray paints
-    // nothing.
+    // The spray's numbers (kBrushSpray only); the owner of the pen owns it. Without one the spray
+    // paints nothing.
     SprayRandom* random = nullptr;
 };
 

@@ -9,7 +9,7 @@
 namespace {
 
 // Grows a span to take in columns left..right.
-void Widen(CanvasRowSpan& span, int32_t left, int32_t right) {
+void Widen(RowSpan& span, int32_t left, int32_t right) {
     if (span.Empty()) {
         span = {left, right};
     } else {
@@ -29,8 +29,8 @@ bool CanvasRowBounds::Reset(LONG width, LONG height) {
     m_anyDirty = false;
     if (width <= 0 || height <= 0) return true;
     try {
-        m_rows.assign(static_cast<size_t>(height), CanvasRowSpan{});
-        m_dirty.assign(static_cast<size_t>(height), CanvasRowSpan{0, width - 1});
+        m_rows.assign(static_cast<size_t>(height), RowSpan{});
+        m_dirty.assign(static_cast<size_t>(height), RowSpan{0, width - 1});
     } catch (const std::bad_alloc&) {
         m_rows.clear();
         m_dirty.clear();
@@ -42,20 +42,20 @@ bool CanvasRowBounds::Reset(LONG width, LONG height) {
 }
 
 void CanvasRowBounds::Clear() {
-    std::fill(m_rows.begin(), m_rows.end(), CanvasRowSpan{});
+    std::fill(m_rows.begin(), m_rows.end(), RowSpan{});
     m_firstRow = 0;
     m_lastRow = -1;
     MarkAllDirty();
 }
 
 void CanvasRowBounds::MarkAllDirty() {
-    std::fill(m_dirty.begin(), m_dirty.end(), CanvasRowSpan{0, m_width - 1});
+    std::fill(m_dirty.begin(), m_dirty.end(), RowSpan{0, m_width - 1});
     m_anyDirty = !m_dirty.empty();
 }
 
 void CanvasRowBounds::MarkClean() {
     if (!m_anyDirty) return;
-    std::fill(m_dirty.begin(), m_dirty.end(), CanvasRowSpan{});
+    std::fill(m_dirty.begin(), m_dirty.end(), RowSpan{});
     m_anyDirty = false;
 }
 

@@ -8,7 +8,7 @@
 //
 // How a reader (the compositor) uses them:
 //   for (LONG y = bounds.FirstRow(); y <= bounds.LastRow(); ++y) {
-//       const CanvasRowSpan span = bounds.Row(y);
+//       const RowSpan span = bounds.Row(y);
 //       if (span.Empty()) continue;
 //       // columns span.first..span.last (inclusive) of row y; every other pixel of the canvas
 //       // has alpha 0.
@@ -29,16 +29,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "overlay/row_span.h"
 #include "platform/win32/types.h"
 
 struct Brush;
-
-// Columns first..last, inclusive; a span without columns holds first = 0, last = -1.
-struct CanvasRowSpan {
-    int32_t first = 0;
-    int32_t last = -1;
-    bool Empty() const { return last < first; }
-};
 
 class CanvasRowBounds {
   public:
@@ -61,13 +55,13 @@ class CanvasRowBounds {
     LONG Height() const { return static_cast<LONG>(m_rows.size()); }
     LONG FirstRow() const { return m_firstRow; }
     LONG LastRow() const { return m_lastRow; }
-    CanvasRowSpan Row(LONG y) const { return m_rows[static_cast<size_t>(y)]; }
+    RowSpan Row(LONG y) const { return m_rows[static_cast<size_t>(y)]; }
 
     // Whether any row, or row y, may have changed since the last MarkClean, and row y's columns
     // that may have (empty when none).
     bool AnyDirty() const { return m_anyDirty; }
     bool RowDirty(LONG y) const { return !DirtyColumns(y).Empty(); }
-    CanvasRowSpan DirtyColumns(LONG y) const { return m_dirty[static_cast<size_t>(y)]; }
+    RowSpan DirtyColumns(LONG y) const { return m_dirty[static_cast<size_t>(y)]; }
     // Every row counts as unchanged from now on.
     void MarkClean();
 
@@ -75,8 +69,8 @@ class CanvasRowBounds {
     void MarkAllDirty();
 
     LONG m_width = 0;
-    std::vector<CanvasRowSpan> m_rows;
-    std::vector<CanvasRowSpan> m_dirty;  // the columns changed since the last MarkClean
+    std::vector<RowSpan> m_rows;
+    std::vector<RowSpan> m_dirty;  // the columns changed since the last MarkClean
     bool m_anyDirty = false;
     LONG m_firstRow = 0;  // first and last row with columns; first > last when there is none
     LONG m_lastRow = -1;

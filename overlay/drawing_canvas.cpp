@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr LONG kSprayKind = 3;
-constexpr LONG kLastKind = 4;
-
 bool IsSized(FrameSize frame) {
     return frame.width > 0 && frame.height > 0;
 }
@@ -127,7 +124,7 @@ HRESULT CDrawingCanvas::GetPenMode(int* kind) const {
 
 HRESULT CDrawingCanvas::SetPen(COLORREF color, int kind) {
     m_drawPen.brush.color = color;
-    m_drawPen.brush.kind = ClampTo(kind, 0, kLastKind);
+    m_drawPen.brush.kind = ClampTo(kind, kBrushDisc, kLastBrushKind);
     return S_OK;
 }
 
@@ -144,7 +141,7 @@ HRESULT CDrawingCanvas::PenDown(float x, float y) {
 
 HRESULT CDrawingCanvas::PenMove(float x, float y) {
     // Spray dabs are not joined.
-    if (m_drawPen.brush.kind == kSprayKind) return PenDown(x, y);
+    if (m_drawPen.brush.kind == kBrushSpray) return PenDown(x, y);
     Move(m_drawPen, x, y);
     return S_OK;
 }

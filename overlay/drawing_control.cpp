@@ -1,60 +1,46 @@
-// IOverlayControl for the drawing layer: each method takes the settings lock and hands the call to
-// the drawing canvas.
+// IOverlayControl for the drawing layer: each method is one control call (control_call.h) on the
+// drawing canvas, whose methods check their own arguments.
 #include "overlay/overlay_filter.h"
 
 STDMETHODIMP COverlayFilter::GetPenColor(COLORREF* color) {
-    CAutoLock lock(&m_csSettings);
-    return m_drawing.GetPenColor(color);
+    return Call(&m_drawing, [&](const CDrawingCanvas& d) { return d.GetPenColor(color); });
 }
 STDMETHODIMP COverlayFilter::GetPenOpacity(int* alpha) {
-    CAutoLock lock(&m_csSettings);
-    return m_drawing.GetPenOpacity(alpha);
+    return Call(&m_drawing, [&](const CDrawingCanvas& d) { return d.GetPenOpacity(alpha); });
 }
 STDMETHODIMP COverlayFilter::SetPenOpacity(int alpha) {
-    CAutoLock lock(&m_csSettings);
-    return m_drawing.SetPenOpacity(alpha);
+    return Call(&m_drawing, [&](CDrawingCanvas& d) { return d.SetPenOpacity(alpha); });
 }
 STDMETHODIMP COverlayFilter::GetPenMode(int* kind) {
-    CAutoLock lock(&m_csSettings);
-    return m_drawing.GetPenMode(kind);
+    return Call(&m_drawing, [&](const CDrawingCanvas& d) { return d.GetPenMode(kind); });
 }
 STDMETHODIMP COverlayFilter::SetPen(COLORREF color, int kind) {
-    CAutoLock lock(&m_csSettings);
-    return m_drawing.SetPen(color, kind);
+    return Call(&m_drawing, [&](CDrawingCanvas& d) { return d.SetPen(color, kind); });
 }
 STDMETHODIMP COverlayFilter::SetPenSize(int radius) {
-    CAutoLock lock(&m_csSettings);
-    return m_drawing.SetPenSize(radius);
+    return Call(&m_drawing, [&](CDrawingCanvas& d) { return d.SetPenSize(radius); });
 }
 STDMETHODIMP COverlayFilter::PenDown(float x, float y) {
-    CAutoLock lock(&m_csSettings);
-    return m_drawing.PenDown(x, y);
+    return Call(&m_drawing, [&](CDrawingCanvas& d) { return d.PenDown(x, y); });
 }
 STDMETHODIMP COverlayFilter::PenMove(float x, float y) {
-    CAutoLock lock(&m_csSettings);
-    return m_drawing.PenMove(x, y);
+    return Call(&m_drawing, [&](CDrawingCanvas& d) { return d.PenMove(x, y); });
 }
 STDMETHODIMP COverlayFilter::EraserDown(float x, float y) {
-    CAutoLock lock(&m_csSettings);
-    return m_drawing.EraserDown(x, y);
+    return Call(&m_drawing, [&](CDrawingCanvas& d) { return d.EraserDown(x, y); });
 }
 STDMETHODIMP COverlayFilter::EraserMove(float x, float y) {
-    CAutoLock lock(&m_csSettings);
-    return m_drawing.EraserMove(x, y);
+    return Call(&m_drawing, [&](CDrawingCanvas& d) { return d.EraserMove(x, y); });
 }
 STDMETHODIMP COverlayFilter::ClearDrawing() {
-    CAutoLock lock(&m_csSettings);
-    return m_drawing.ClearDrawing();
+    return Call(&m_drawing, [](CDrawingCanvas& d) { return d.ClearDrawing(); });
 }
 STDMETHODIMP COverlayFilter::IsDrawingShown(bool* shown) {
-    CAutoLock lock(&m_csSettings);
-    return m_drawing.IsDrawingShown(shown);
+    return Call(&m_drawing, [&](const CDrawingCanvas& d) { return d.IsDrawingShown(shown); });
 }
 STDMETHODIMP COverlayFilter::ShowDrawing(bool show) {
-    CAutoLock lock(&m_csSettings);
-    return m_drawing.ShowDrawing(show);
+    return Call(&m_drawing, [&](CDrawingCanvas& d) { return d.ShowDrawing(show); });
 }
 STDMETHODIMP COverlayFilter::SetEraserCursor(float x, float y) {
-    CAutoLock lock(&m_csSettings);
-    return m_drawing.SetEraserCursor(x, y);
+    return Call(&m_drawing, [&](CDrawingCanvas& d) { return d.SetEraserCursor(x, y); });
 }

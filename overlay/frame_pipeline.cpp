@@ -87,7 +87,7 @@ HRESULT COverlayFilter::Transform(IMediaSample* pIn) {
 void COverlayFilter::CompositeLayers(const WorkFrameView& work) {
     // Bottom to top: each later layer covers the earlier ones.
     if (m_imageSlots[0].IsShown()) m_imageSlots[0].Composite(work);
-    if (m_caption.IsShown()) m_caption.Composite(work, m_frameRate);
+    if (m_caption.IsShown()) m_caption.Composite(work);
     if (m_ticker.IsShown()) m_ticker.Composite(work, m_frameRate);
     if (m_drawing.IsShown()) m_drawing.Composite(work);
     if (m_imageSlots[1].IsShown()) m_imageSlots[1].Composite(work);

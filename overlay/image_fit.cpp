@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kernels/fill.h"
+#include "overlay/layer_image.h"
 
 ImageFit FitImageSize(LONG bitmapWidth, LONG bitmapHeight, int32_t scale, FrameSize frame) {
     const double s = scale / 100.0;

@@ -23,10 +23,8 @@ ImageFit FitImageSize(LONG bitmapWidth, LONG bitmapHeight, int32_t scale, FrameS
 
 // Scales a 32-bit image (srcWidth x srcHeight, stride srcWidth pixels) into dst (dstWidth x
 // dstHeight, stride dstWidth pixels) by nearest neighbour, keeping the aspect ratio: the scaled
-// picture is centred and the rest of dst is magenta (0x00FF00FF). Steps are 16.16 fixed point; the
-// column map is sized to the target's width. Sizes that are not positive leave nothing to scale.
+// picture is centred and the rest of dst is kImageKeyColor (magenta). Steps are 16.16 fixed point;
+// the column map is sized to the target's width. Sizes that are not positive leave nothing to
+// scale.
 void FitImageNearest(const uint32_t* src, int32_t srcWidth, int32_t srcHeight, uint32_t* dst,
                      int32_t dstWidth, int32_t dstHeight);
-
-// The image key colour: magenta, fourth byte 0.
-constexpr uint32_t kImageKeyColor = 0x00FF00FF;

@@ -122,6 +122,9 @@ bool RenderImageLayer(const LoadedBitmap& bitmap, const ImageFit& fit, LayerImag
     prepared.width = fit.width4;
     prepared.height = fit.height;
     prepared.format = LayerPixelFormat::kBgraKeyed;
+    prepared.key = kImageKeyColor;
+    prepared.placedWidth = fit.width;
+    prepared.placedHeight = fit.height;
     if (scaled) {
         FitImageNearest(reinterpret_cast<const uint32_t*>(source.Data()), sourceWidth4, rows,
                         reinterpret_cast<uint32_t*>(target.Data()), fit.width4, fit.height);
@@ -134,7 +137,7 @@ bool RenderImageLayer(const LoadedBitmap& bitmap, const ImageFit& fit, LayerImag
     // The fourth byte is 0 whatever alpha the file carried, so magenta pixels match the key.
     BYTE* p = prepared.pixels.Data();
     for (size_t i = 0; i < targetPixels; ++i) p[4 * i + 3] = 0;
-    FindRowSpans(prepared, kImageKeyColor);
+    FindRowSpans(prepared);
     *image = std::move(prepared);
     return true;
 }

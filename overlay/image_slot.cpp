@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "overlay/compositors/compositors.h"
+#include "overlay/compositors/layer_views.h"
 #include "overlay/image_renderer.h"
 
 void CImageSlot::SetPosition(int32_t x, int32_t y) {
@@ -50,4 +52,10 @@ HRESULT CImageSlot::Render(bool show, FrameSize frame) {
     }
     Present(std::move(image));
     return S_OK;
+}
+
+void CImageSlot::Composite(const WorkFrameView& work) {
+    // Placed by the size the renderer fitted the image to.
+    CompositeImage(TargetOf(work), PixelsOf(m_image), m_image.placedWidth, m_image.placedHeight,
+                   m_placement.posX, m_placement.posY, m_placement.opacity);
 }

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-void FindRowSpans(LayerImage& image, DWORD keyColor) {
+void FindRowSpans(LayerImage& image) {
+    const DWORD keyColor = image.key;
     const int32_t rows = image.Empty() ? 0 : image.height;
     image.rowSpans.assign(static_cast<size_t>(rows), RowSpan{});
     for (int32_t y = 0; y < rows; ++y) {

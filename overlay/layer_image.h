@@ -6,19 +6,18 @@
 #include <vector>
 
 #include "kernels/pixel_buffer.h"
+#include "overlay/row_span.h"
 #include "platform/win32/types.h"
+
+// The key colours, 32-bit pixels with a fourth byte of 0: where nothing was drawn on rendered text
+// with a transparent background, and the magenta an image slot leaves out. Each renderer fills
+// with its key and records it in the LayerImage; the compositors key by the image's own value.
+constexpr DWORD kTextKeyColor = 0x00EFEFEF;
+constexpr DWORD kImageKeyColor = 0x00FF00FF;
 
 enum class LayerPixelFormat {
     kBgraKeyed,  // 32 bits, bytes B, G, R, A; pixels equal to the layer's key colour are left out
     kYuy2,       // the WorkFrame's layout: per pixel pair Y0, U, Y1, V; every pixel is drawn
-};
-
-// The columns of one image row that are not the key colour, first..last inclusive. A row with
-// none holds first = 0, last = -1.
-struct RowSpan {
-    int32_t first = 0;
-    int32_t last = -1;
-    bool Empty() const { return last < first; }
 };
 
 struct LayerImage {
@@ -26,7 +25,14 @@ struct LayerImage {
     int32_t width = 0;
     int32_t height = 0;
     LayerPixelFormat format = LayerPixelFormat::kBgraKeyed;
-    std::vector<RowSpan> rowSpans;  // one per row, filled by the renderer
+    DWORD key = 0;  // kBgraKeyed: the colour left out (kTextKeyColor or kImageKeyColor)
+    // The size the layer is placed by: an image slot's fitted size (its rows are that width
+    // rounded up to a multiple of 4, its height the fitted height); a text image's own size.
+    LONG placedWidth = 0;
+    LONG placedHeight = 0;
+    // Per row, the columns that are not the key (every column of a YUY2 image), filled by the
+    // renderer.
+    std::vector<RowSpan> rowSpans;
 
     int32_t BytesPerPixel() const { return format == LayerPixelFormat::kYuy2 ? 2 : 4; }
     int32_t Stride() const { return width * BytesPerPixel(); }
@@ -34,5 +40,5 @@ struct LayerImage {
 };
 
 // Fills image.rowSpans from its pixels: for a keyed image the columns whose 32-bit pixel differs
-// from keyColor, for a YUY2 image every column.
-void FindRowSpans(LayerImage& image, DWORD keyColor);
+// from image.key, for a YUY2 image every column.
+void FindRowSpans(LayerImage& image);

@@ -36,17 +36,11 @@ CUnknown* COverlayFilter::CreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr) {
 
 COverlayFilter::COverlayFilter(LPUNKNOWN pUnk, HRESULT* phr)
     : CFrameTransformFilter(nullptr, pUnk, phr, CLSID_QxFilter, kOutputBuffers) {
-    // The members start at their defaults (the settings record's are the filter's defaults). The
-    // kernels are the process's table, chosen when the module loaded: a filter writes no state
+    // The kernels are the process's table, chosen when the module loaded: a filter writes no state
     // it shares with other filters.
-    // The spray draws from the drawing canvas's own generator: the host's C runtime generator is
-    // left alone.
 }
 
-COverlayFilter::~COverlayFilter() {
-    // The members free the layers' images, bitmaps, texts and canvas and the WorkFrame; the base
-    // destructor then deletes the pins.
-}
+COverlayFilter::~COverlayFilter() = default;
 
 STDMETHODIMP COverlayFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (ppv == nullptr) return E_POINTER;
@@ -138,11 +132,10 @@ void COverlayFilter::AllocateFrameBuffers() {
     if (frame.width != m_workWidth || frame.height != m_workHeight || m_workFrame.Empty()) {
         // Negotiation keeps W x H x 4 within 32 bits; anything else gets no buffer.
         const bool sized = frame.width > 0 && frame.height > 0;
-        // W x H x 4 bytes, room for a 32-bit picture of the frame's size: the size the filter has
-        // always given the WorkFrame, kept so hosts see the memory use they know. The YUY2 picture
-        // takes the first W x H x 2 bytes and nothing touches the rest; a fresh block this large
-        // gets its pages only when they are first written, so that half usually costs address
-        // space rather than memory.
+        // W x H x 4 bytes, room for a 32-bit picture of the frame's size, so the WorkFrame could
+        // hold an input of 32 bits a pixel. The YUY2 picture takes the first W x H x 2 bytes and
+        // nothing touches the rest; a fresh block this large gets its pages only when they are
+        // first written, so that half costs address space rather than memory.
         PixelBuffer fresh;
         if (sized) {
             fresh.Allocate(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) *
@@ -157,10 +150,10 @@ void COverlayFilter::AllocateFrameBuffers() {
     m_layerFrame = frame;
     m_ticker.RestartPass(frame);
 
-    // Shown layers are rendered again to fit the new size; the render calls take m_csSettings
-    // again on this thread.
-    if (m_ticker.IsShown()) RenderText(m_ticker.Motion().direction, true);
-    if (m_caption.IsShown()) RenderText(kCaptionIndex, true);
-    if (m_imageSlots[0].IsShown()) RenderImage(0, true);
-    if (m_imageSlots[1].IsShown()) RenderImage(1, true);
+    // Shown layers are rendered again to fit the new size.
+    if (m_ticker.IsShown()) m_ticker.Render(m_ticker.RenderedIndex(), true, frame);
+    if (m_caption.IsShown()) m_caption.Render(kCaptionIndex, true, frame);
+    for (CImageSlot& slot : m_imageSlots) {
+        if (slot.IsShown()) slot.Render(true, frame);
+    }
 }

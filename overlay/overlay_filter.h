@@ -3,8 +3,8 @@
 // size, stride 2 * W), composites the shown layers onto it under the settings lock and writes it
 // into the output sample. The layers themselves are objects of their own, each owning its settings,
 // its prepared image and its shown flag: image slot 0, the caption, the ticker, the drawing canvas
-// and image slot 1, composited in that order. The control interface selects the layer a call is
-// for, takes the settings lock and hands the call to it.
+// and image slot 1, composited in that order. Each control method is one control call
+// (control_call.h): the layer it is for, the settings lock, the layer's own method.
 //
 // Locks, in order: m_csFilter, m_csReceive, m_csFrame (the base's), then m_csSettings. Host threads
 // calling IOverlayControl take only m_csSettings; a frame takes it for its compositing and output
@@ -12,12 +12,15 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "filter/frame_transform_filter.h"
 #include "kernels/pixel_buffer.h"
+#include "overlay/caption_layer.h"
+#include "overlay/control_call.h"
 #include "overlay/drawing_canvas.h"
 #include "overlay/image_slot.h"
-#include "overlay/text_layer.h"
+#include "overlay/ticker_layer.h"
 #include "overlay/work_frame_view.h"
 #include "platform/com/critical_section.h"
 #include "qxfilter/overlay_control.h"
@@ -123,7 +126,6 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, pub
 
   protected:
     COverlayFilter(LPUNKNOWN pUnk, HRESULT* phr);
-    // The layers free their images, bitmaps, texts and canvas, then the base destroys the pins.
     ~COverlayFilter() override;
 
     // Sets the frame buffers up for the output size W x H: the WorkFrame is allocated when the
@@ -137,13 +139,26 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, pub
     // m_csSettings.
     void CompositeLayers(const WorkFrameView& work);
 
-    // Index 2 selects the caption, every other index the ticker.
-    CTextLayer& SelectText(int index) { return IsCaptionIndex(index) ? m_caption : m_ticker; }
+    // The layer a control call is for: text index 2 the caption, every other index the ticker;
+    // image slot 0 or 1, else none (the call is refused).
+    CTextLayer* TextLayer(int index) {
+        return IsCaptionIndex(index) ? static_cast<CTextLayer*>(&m_caption) : &m_ticker;
+    }
+    CImageSlot* ImageSlot(int slot) { return IsImageSlot(slot) ? &m_imageSlots[slot] : nullptr; }
+    // A control call on `layer` under m_csSettings, and a getter (control_call.h).
+    template <class Layer, class Apply>
+    HRESULT Call(Layer* layer, Apply&& apply) {
+        return ControlCall(m_csSettings, layer, std::forward<Apply>(apply));
+    }
+    template <class Layer, class T, class Read>
+    HRESULT Get(Layer* layer, T* out, Read&& read) {
+        return ControlGet(m_csSettings, layer, out, std::forward<Read>(read));
+    }
 
     CCritSec m_csSettings;
     // The layers and what they share, all guarded by m_csSettings.
-    CTextLayer m_caption{TextLayerKind::kCaption};
-    CTextLayer m_ticker{TextLayerKind::kTicker};
+    CCaptionLayer m_caption;
+    CTickerLayer m_ticker;
     CImageSlot m_imageSlots[kImageSlots];
     CDrawingCanvas m_drawing;
     double m_frameRate = 25.0;  // of the input, set when the input type is set

@@ -13,15 +13,15 @@ LOGFONTA DefaultFont() {
 
 Pen DefaultDrawPen() {
     Pen pen;
-    pen.brush = Brush{/*kind*/ 1,        /*color*/ 0x00FF00FF, /*alpha*/ 255, /*radius*/ 1,
+    pen.brush = Brush{kBrushSquare,      /*color*/ 0x00FF00FF, /*alpha*/ 255, /*radius*/ 1,
                       /*canvasWidth*/ 0, /*canvasHeight*/ 0};
     return pen;
 }
 
 Pen DefaultErasePen() {
     Pen pen;
-    pen.brush = Brush{/*kind*/ 4,        /*color*/ 0,       /*alpha*/ 0, /*radius*/ 3,
-                      /*canvasWidth*/ 0, /*canvasHeight*/ 0};
+    pen.brush = Brush{kBrushEraserSquare, /*color*/ 0,       /*alpha*/ 0, /*radius*/ 3,
+                      /*canvasWidth*/ 0,  /*canvasHeight*/ 0};
     return pen;
 }
 

@@ -239,7 +239,8 @@ void ForEachPenLineStamp(PenPoint from, PenPoint to, LONG width, LONG height, LO
 
 bool StampCoversCanvas(LONGLONG offset, const Brush& brush) {
     const Wide W = brush.canvasWidth, H = brush.canvasHeight, r = brush.radius;
-    if (W <= 0 || H <= 0 || r <= 0 || brush.kind == 3 || StampEntry(brush.kind) == nullptr) {
+    if (W <= 0 || H <= 0 || r <= 0 || brush.kind == kBrushSpray ||
+        StampEntry(brush.kind) == nullptr) {
         return false;
     }
     // The stamps' own view of the centre: the column from the offset (truncated toward zero), the
@@ -249,7 +250,7 @@ bool StampCoversCanvas(LONGLONG offset, const Brush& brush) {
     const Wide row = (Wide{offset} - 4 * column) / rowBytes;
     if (column > r || column + r < W) return false;  // a column at either end is missed
     Wide halfHeight = r;                             // squares: rows -r..r-1
-    if (brush.kind == 0) {
+    if (brush.kind == kBrushDisc) {
         // The disc is lowest in its outermost column; the same square root as the stamp.
         const Wide reach = std::max(column, W - 1 - column);
         halfHeight = static_cast<Wide>(std::sqrt(static_cast<double>(r * r - reach * reach)));

@@ -106,7 +106,7 @@ bool PreparedCanvas::Allocate(LONG width, LONG height) {
     return true;
 }
 
-void PreparedCanvas::PrepareRow(const BYTE* canvasRow, LONG y, CanvasRowSpan span) {
+void PreparedCanvas::PrepareRow(const BYTE* canvasRow, LONG y, RowSpan span) {
     uint32_t count = 0;
     if (!span.Empty()) {
         PreparedBlock* blocks = m_blocks + RowSlot(y);
@@ -122,8 +122,7 @@ void PreparedCanvas::PrepareRow(const BYTE* canvasRow, LONG y, CanvasRowSpan spa
     m_counts[static_cast<size_t>(y)] = count;
 }
 
-void PreparedCanvas::RepairRow(const BYTE* canvasRow, LONG y, CanvasRowSpan span,
-                               CanvasRowSpan changed) {
+void PreparedCanvas::RepairRow(const BYTE* canvasRow, LONG y, RowSpan span, RowSpan changed) {
     // The row's blocks all lie within its bounds, which only grow between changes to every
     // column (the bounds may shrink then); a change that covers them prepares the row anew.
     if (span.Empty() || (changed.first <= span.first && changed.last >= span.last)) {

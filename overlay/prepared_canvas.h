@@ -52,11 +52,11 @@ class PreparedCanvas {
     bool Allocate(LONG width, LONG height);
     size_t RowSlot(LONG y) const { return static_cast<size_t>(y) * m_blocksPerRow; }
     // Row y prepared again within its bounds `span`.
-    void PrepareRow(const BYTE* canvasRow, LONG y, CanvasRowSpan span);
+    void PrepareRow(const BYTE* canvasRow, LONG y, RowSpan span);
     // Packs the rows' blocks one after the other when they are few; see m_packed.
     void Pack();
     // Row y's blocks in the columns `changed` prepared again, the others kept.
-    void RepairRow(const BYTE* canvasRow, LONG y, CanvasRowSpan span, CanvasRowSpan changed);
+    void RepairRow(const BYTE* canvasRow, LONG y, RowSpan span, RowSpan changed);
 
     PixelBuffer m_memory;  // the blocks, then the places, then the counts
     // A sparse drawing's blocks are a few per row, one row's slot 7.5 KiB (at 1920 wide) from the

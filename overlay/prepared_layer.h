@@ -8,6 +8,7 @@
 // allocation).
 #pragma once
 
+#include <cstdint>
 #include <utility>
 
 #include "overlay/layer_image.h"
@@ -28,6 +29,8 @@ class CPreparedLayer {
         m_image = LayerImage{};
     }
     const LayerImage& Image() const { return m_image; }
+    // How many times the look has changed: a render that began before a change is stale.
+    uint64_t LookChanges() const { return m_lookChanges; }
 
   protected:
     CPreparedLayer() = default;
@@ -37,6 +40,7 @@ class CPreparedLayer {
     template <class T, class V>
     void ChangeLook(T& field, V&& value) {
         m_shown = false;
+        ++m_lookChanges;
         field = std::forward<V>(value);
     }
 
@@ -44,4 +48,5 @@ class CPreparedLayer {
 
   private:
     bool m_shown = false;
+    uint64_t m_lookChanges = 0;
 };

@@ -1,50 +1,66 @@
 #include "overlay/text_layer.h"
 
-#include <algorithm>
+#include <utility>
+
+TextRenderResult RunTextRender(const TextRenderJob& job) {
+    TextRenderResult result;
+    result.size = job.sizeBefore;
+    result.rendered = RenderTextImage(job.Input(), &result.image, &result.size);
+    return result;
+}
 
 void CTextLayer::SetText(const char* text) {
     ChangeLook(m_text, std::string(text != nullptr ? text : ""));
 }
 
-void CTextLayer::SetSpeedTenths(int32_t tenths) {
-    ChangeLook(m_ticker.speedTenths, tenths);
-    m_ticker.speed = tenths / 10.0;
+TextRenderJob CTextLayer::MakeJob(FrameSize frame) {
+    TextRenderJob job;
+    job.text = m_text;
+    job.style = m_style;
+    job.frame = frame;
+    job.ticket = ++m_renders;
+    job.look = LookChanges();
+    job.sizeBefore = m_renderedSize;
+    DescribeRender(job);
+    return job;
 }
 
-void CTextLayer::SetMargin(int32_t pixels) {
-    ChangeLook(m_ticker.margin, std::max(pixels, 0));
-}
-
-void CTextLayer::RestartPass(FrameSize frame) {
-    m_motion.pos = m_motion.direction != 0 ? frame.height : frame.width;
-}
-
-void CTextLayer::SetPosition(int32_t x, int32_t y) {
-    m_position.x = ClampTo(x, 0, 100);
-    m_position.y = ClampTo(y, 0, 100);
-}
-
-HRESULT CTextLayer::Render(int index, bool show, FrameSize frame) {
-    if (m_kind == TextLayerKind::kTicker && index != m_motion.direction) {
-        // A new direction enters from its own edge: the right for 0, the bottom otherwise.
-        m_motion.pauseFrames = 0.0;
-        m_motion.fraction = 0.0;
-        m_motion.pos = index == 0 ? frame.width : frame.height;
-        m_motion.direction = index;
-    }
+std::optional<TextRenderJob> CTextLayer::BeginRender(int index, bool show, FrameSize frame) {
+    BeginRenderFor(index, frame);
     Hide();
     if (!show) {
+        ++m_renders;  // a render still running for the old look must not show it
         Discard();
+        return std::nullopt;
+    }
+    return MakeJob(frame);
+}
+
+HRESULT CTextLayer::FinishRender(const TextRenderJob& job, TextRenderResult result, FrameSize frame,
+                                 std::optional<TextRenderJob>* again) {
+    again->reset();
+    const bool current = job.ticket == m_renders && job.look == LookChanges();
+    if (!current) return result.rendered ? S_OK : S_FALSE;
+    if (frame.width != job.frame.width || frame.height != job.frame.height) {
+        // The frame changed size while the job ran: render the same look for the new size.
+        *again = MakeJob(frame);
         return S_OK;
     }
-    const TextRenderInput input{
-        m_text,          m_style,    m_kind == TextLayerKind::kCaption, m_motion.direction,
-        m_ticker.margin, frame.width};
-    LayerImage image;
-    if (!RenderTextImage(input, &image, &m_renderedSize)) {
+    m_renderedSize = result.size;
+    if (!result.rendered) {
         Discard();
         return S_FALSE;
     }
-    Present(std::move(image));
+    Present(std::move(result.image));
     return S_OK;
+}
+
+HRESULT CTextLayer::Render(int index, bool show, FrameSize frame) {
+    std::optional<TextRenderJob> job = BeginRender(index, show, frame);
+    HRESULT hr = S_OK;
+    while (job) {
+        const TextRenderJob ran = std::move(*job);
+        hr = FinishRender(ran, RunTextRender(ran), frame, &job);
+    }
+    return hr;
 }

@@ -1,14 +1,21 @@
-// CTextLayer: one of the two text layers, the caption (a still text placed in percent of the frame)
-// or the ticker (a text scrolling across the frame pass after pass). It owns the layer's text and
-// TextStyle, the image its render call prepares, the shown flag and, for the ticker, the speed,
-// pause and margin settings and the motion state the compositor advances.
+// CTextLayer: what the caption (caption_layer.h) and the ticker (ticker_layer.h) share. It owns
+// the layer's text and TextStyle, the image a render prepares from them and the shown flag; each
+// kind adds where and how its image is placed.
+//
+// A render runs in three steps so that the glyphs are rasterised without the settings lock:
+// BeginRender copies the look under the lock into a TextRenderJob, RunTextRender rasterises the
+// copy with no lock held, and FinishRender, under the lock again, shows the image only if nothing
+// made it stale meanwhile: a setter of the look (which hid the layer until it is rendered again),
+// a later render of the layer (whose image is the one to show) or a new frame size (the job is
+// then begun again for it). Render does all three for a caller that holds the lock throughout.
 //
 // Locks: every member is guarded by the filter's settings lock (COverlayFilter::m_csSettings),
-// which every caller holds: the control methods, Render for its whole run, the frame's Composite
-// and the frame-buffer allocation.
+// which every caller holds: the control methods, BeginRender and FinishRender, the frame's
+// Composite and the frame-buffer allocation.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "overlay/overlay_settings.h"
@@ -17,36 +24,37 @@
 #include "overlay/work_frame_view.h"
 #include "platform/win32/hresult.h"
 
-enum class TextLayerKind { kCaption, kTicker };
+// A render's own copy of what it draws, and which render and look it was taken from.
+struct TextRenderJob {
+    std::string text;
+    TextStyle style;
+    bool caption = true;
+    int32_t direction = 0;  // ticker: 0 horizontal, 1 vertical
+    int32_t margin = 0;     // ticker: pixels around the text
+    FrameSize frame;
+    uint64_t ticket = 0;       // the layer's render count when this one began
+    uint64_t look = 0;         // the layer's look count when the copy was taken
+    TextImageSize sizeBefore;  // the layer's last computed size, kept if this one computes none
 
-// How the ticker moves; set through the control interface.
-struct TickerSettings {
-    int32_t repeatSeconds = -1;  // pause between passes; negative: one pass only
-    int32_t speedTenths = 25;    // tenths of a pixel per frame
-    double speed = 2.5;          // pixels per frame, always speedTenths / 10
-    int32_t margin = 10;         // pixels around the ticker's text, >= 0
+    TextRenderInput Input() const {
+        return TextRenderInput{text, style, caption, direction, margin, frame.width};
+    }
 };
 
-// Where the ticker is; run-time state of the ticker's render and compositor.
-struct TickerMotion {
-    int32_t direction = 0;     // last ticker index rendered: 0 horizontal, any other vertical
-    int32_t pos = -1;          // pixels along the scroll axis
-    double pauseFrames = 0.0;  // frames still to wait before the next pass
-    double fraction = 0.0;     // sub-pixel motion carried between frames
+// What a job left: the image (empty when it failed) and the size it computed.
+struct TextRenderResult {
+    bool rendered = false;
+    LayerImage image;
+    TextImageSize size;
 };
 
-// The caption's place: 0..100 percent of the free width and height.
-struct CaptionPosition {
-    int32_t x = 100;
-    int32_t y = 0;
-};
+// Rasterises a job; touches no layer, so no lock is needed.
+TextRenderResult RunTextRender(const TextRenderJob& job);
 
 class CTextLayer : public CPreparedLayer {
   public:
-    explicit CTextLayer(TextLayerKind kind) : m_kind(kind) {}
-
-    TextLayerKind Kind() const { return m_kind; }
-    bool IsCaption() const { return m_kind == TextLayerKind::kCaption; }
+    CTextLayer(const CTextLayer&) = delete;
+    CTextLayer& operator=(const CTextLayer&) = delete;
 
     // The look. Each setter hides the layer until it is rendered again.
     const std::string& Text() const { return m_text; }
@@ -59,45 +67,41 @@ class CTextLayer : public CPreparedLayer {
     void SetOutlineColor(COLORREF color) { ChangeLook(m_style.outlineColor, color); }
     void SetAlign(int32_t align) { ChangeLook(m_style.align, align); }
 
-    // Ticker only: the caller selects the ticker.
-    const TickerSettings& Ticker() const { return m_ticker; }
-    void SetRepeatSeconds(int32_t seconds) { ChangeLook(m_ticker.repeatSeconds, seconds); }
-    void SetSpeedTenths(int32_t tenths);
-    // Negative values become 0.
-    void SetMargin(int32_t pixels);
-    TickerMotion& Motion() { return m_motion; }
-    // Passes that have ended since the layer was made (wraps around).
-    uint32_t PassesEnded() const { return m_passesEnded; }
-    const TickerMotion& Motion() const { return m_motion; }
-    // The ticker starts its pass again from the far edge of a frame of that size.
-    void RestartPass(FrameSize frame);
-    // Shown, vertical and on an opaque background: the ticker paints the whole WorkFrame, so the
-    // frame needs no copy of the input picture.
-    bool CoversFrame() const;
+    // IsTextShown for the host's text index.
+    virtual bool IsShownFor(int index) const = 0;
 
-    // Caption only: moving a shown caption keeps it shown. Each value is clamped to 0..100.
-    const CaptionPosition& Position() const { return m_position; }
-    void SetPosition(int32_t x, int32_t y);
-
-    // RenderText for this layer: with `show` the text is rasterised for a frame of that size into
-    // the layer's image and the layer shown; without, the image is discarded. `index` is the text
-    // index the host gave (it fixes the ticker's direction). 0 on success, 1 when it fails.
+    // RenderText for this layer: with `show` the text is rasterised for a frame of that size
+    // into the layer's image and the layer shown; without, the image is discarded. `index` is
+    // the text index the host gave. 0 on success, 1 when it fails.
     HRESULT Render(int index, bool show, FrameSize frame);
+    // Its first step: hides the layer and, with `show`, returns the job to rasterise; without,
+    // discards the image and returns nothing.
+    std::optional<TextRenderJob> BeginRender(int index, bool show, FrameSize frame);
+    // Its last step, with the frame size the layers are prepared for now. A job still current
+    // shows its image (0) or, when it failed, discards the layer's (1). A stale job changes
+    // nothing and returns 0, or 1 when it failed: a later call decides what the layer shows.
+    // When only the frame size changed, *again receives the job to run in its place.
+    HRESULT FinishRender(const TextRenderJob& job, TextRenderResult result, FrameSize frame,
+                         std::optional<TextRenderJob>* again);
+
     // The size the last render computed, kept after a failure; only IsShown() says whether an
     // image of that size exists.
     TextImageSize RenderedSize() const { return m_renderedSize; }
 
-    // Composites the shown layer onto the WorkFrame; the ticker also advances its motion at the
-    // stream's frameRate. Called by the frame in the fixed layer order.
-    void Composite(const WorkFrameView& work, double frameRate);
+  protected:
+    CTextLayer() = default;
+    ~CTextLayer() = default;
+
+    // What the kind adds to a render's copy of the look.
+    virtual void DescribeRender(TextRenderJob& job) const = 0;
+    // The kind's part of the first step, before the layer is hidden.
+    virtual void BeginRenderFor(int /*index*/, FrameSize /*frame*/) {}
 
   private:
-    TextLayerKind m_kind;
+    TextRenderJob MakeJob(FrameSize frame);
+
     std::string m_text;  // 8-bit characters in the ANSI code page
     TextStyle m_style;
-    TickerSettings m_ticker;
-    TickerMotion m_motion;
-    uint32_t m_passesEnded = 0;
-    CaptionPosition m_position;
     TextImageSize m_renderedSize;
+    uint64_t m_renders = 0;  // renders begun, so a render can tell whether a later one began
 };

@@ -191,7 +191,10 @@ bool RenderTextImage(const TextRenderInput& input, LayerImage* image, TextImageS
     }
     image->width = int32_t(width);
     image->height = int32_t(height);
+    image->key = kTextKeyColor;
+    image->placedWidth = image->width;
+    image->placedHeight = image->height;
     GdiFlush();
-    FindRowSpans(*image, kTextKeyColor);
+    FindRowSpans(*image);
     return true;
 }

@@ -1,6 +1,6 @@
 // The text renderer: turns a text layer's text and TextStyle into a LayerImage with GDI, once per
 // render request. Two layouts: on a transparent background 32-bit pixels with the key colour
-// 0x00EFEFEF wherever nothing was drawn; on an opaque background YUY2, the WorkFrame's layout.
+// kTextKeyColor wherever nothing was drawn; on an opaque background YUY2, the WorkFrame's layout.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,6 @@
 #include "overlay/overlay_settings.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/gdi/winuser.h"
-
-// Where nothing was drawn on a transparent background.
-constexpr DWORD kTextKeyColor = 0x00EFEFEF;
 
 // Limits on a text image: each side and the pixel buffer. Beyond them rendering fails.
 constexpr int64_t kMaxTextImageSide = 16384;

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "overlay/text_layer.h"
+#include "overlay/caption_layer.h"
+#include "overlay/ticker_layer.h"
 
 namespace {
 
@@ -50,21 +51,21 @@ void Render(benchmark::State& state, CTextLayer& layer, int index, bool changing
 }
 
 void BM_CaptionSameText(benchmark::State& state) {
-    CTextLayer caption(TextLayerKind::kCaption);
+    CCaptionLayer caption;
     caption.SetFont(Font(48));
     caption.SetText("LIVE  12:34:56.789\nStudio A");
     Render(state, caption, 2, false);
 }
 
 void BM_CaptionRunningClock(benchmark::State& state) {
-    CTextLayer caption(TextLayerKind::kCaption);
+    CCaptionLayer caption;
     caption.SetFont(Font(48));
     caption.SetText("LIVE  00:00:00.000\nStudio A");
     Render(state, caption, 2, true);
 }
 
 void BM_CaptionRunningClockOpaque(benchmark::State& state) {
-    CTextLayer caption(TextLayerKind::kCaption);
+    CCaptionLayer caption;
     caption.SetFont(Font(48));
     caption.SetBackColor(0x00402010);
     caption.SetText("LIVE  00:00:00.000\nStudio A");
@@ -75,7 +76,7 @@ void BM_Ticker200(benchmark::State& state) {
     std::string text;
     while (text.size() < 200) text += "Markets close higher; weather: sunny, 24 C. ";
     text.resize(200);
-    CTextLayer ticker(TextLayerKind::kTicker);
+    CTickerLayer ticker;
     ticker.SetFont(Font(32));
     ticker.SetText(text.c_str());
     Render(state, ticker, 0, false);

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "overlay/text_layer.h"
+#include "overlay/caption_layer.h"
+#include "overlay/ticker_layer.h"
 #include "platform/gdi/gdi_diagnostics.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/gdi/winuser.h"
@@ -31,10 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t live = GdiLiveObjectCount();
     {
         const bool caption = choices & 1;
-        CTextLayer layer(caption ? TextLayerKind::kCaption : TextLayerKind::kTicker);
+        CCaptionLayer captionLayer;
+        CTickerLayer ticker;
+        CTextLayer& layer = caption ? static_cast<CTextLayer&>(captionLayer) : ticker;
         layer.SetFont(font);
         layer.SetText(text.c_str());  // up to the first zero, as SetText stores it
-        layer.SetMargin((choices >> 4) & 0x0F);
+        ticker.SetMargin((choices >> 4) & 0x0F);
         if (choices & 2) layer.SetBackColor(0x00336699);
         if (choices & 4) layer.SetOutlineColor(0xFF000000);
         const int index = caption ? 2 : (choices >> 3) & 1;

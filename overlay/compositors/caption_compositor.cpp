@@ -13,7 +13,7 @@ void CompositeCaption(const FrameTarget& frame, const LayerPixels& caption, int3
         if (caption.yuy2) {
             CopyYuy2Region(frame, caption, region);  // the opaque box replaces the picture
         } else {
-            CompositeKeyedRegion(frame, caption, region, kTextKey, 0, path);
+            CompositeKeyedRegion(frame, caption, region, caption.key, 0, path);
         }
     } catch (...) {
         // The caption is missing from this frame; the next layer goes on.

@@ -15,15 +15,12 @@
 #include <functional>
 
 #include "kernels/brush.h"
+#include "overlay/row_span.h"
 #include "platform/win32/types.h"
 
 class PreparedCanvas;
 
 enum class CompositePath { kFast, kReference };
-
-// The key colours: of rendered text (where nothing was drawn) and of prepared images (magenta).
-constexpr DWORD kTextKey = 0x00EFEFEF;
-constexpr DWORD kImageKey = 0x00FF00FF;
 
 // The picture the layers are drawn into: YUY2, rows of 2 * width bytes top to bottom.
 struct FrameTarget {
@@ -32,31 +29,26 @@ struct FrameTarget {
     LONG height = 0;
 };
 
-// Columns [first, end) of one row.
-struct ColumnRange {
-    LONG first = 0;
-    LONG end = 0;
-};
-
 // A layer's prepared pixels: BGRA rows of 4 * width bytes, or YUY2 rows of 2 * width bytes.
 struct LayerPixels {
     const BYTE* pixels = nullptr;
     LONG width = 0;
     LONG height = 0;
     bool yuy2 = false;
+    DWORD key = 0;  // BGRA: the colour that is left out (the renderer's key)
     // The columns of an image row outside which every pixel is the key (generous is fine, too
     // small is not); without it every column may be covered.
-    std::function<ColumnRange(LONG row)> coverage;
+    std::function<RowSpan(LONG row)> coverage;
 };
 
 // The caption at posX, posY (0..100 percent of the free width and height), its left column rounded
-// up to even. BGRA layers are keyed with kTextKey; YUY2 layers (an opaque box) are copied.
+// up to even. BGRA layers are keyed with their key; YUY2 layers (an opaque box) are copied.
 void CompositeCaption(const FrameTarget& frame, const LayerPixels& caption, int32_t posX,
                       int32_t posY, CompositePath path = CompositePath::kFast);
 
 // An image slot prepared at fittedWidth x fittedHeight (the fitted size before its width is
 // rounded up to a multiple of 4: the layer's rows are that rounded width). Not drawn below 8 x 4.
-// Keyed with kImageKey, then blended with opacity (1..256) or, at 0, copied.
+// Keyed with its key, then blended with opacity (1..256) or, at 0, copied.
 void CompositeImage(const FrameTarget& frame, const LayerPixels& image, LONG fittedWidth,
                     LONG fittedHeight, int32_t posX, int32_t posY, int32_t opacity,
                     CompositePath path = CompositePath::kFast);
@@ -64,7 +56,7 @@ void CompositeImage(const FrameTarget& frame, const LayerPixels& image, LONG fit
 // The ticker's look and motion settings.
 struct TickerLook {
     bool vertical = false;       // scrolls bottom to top; otherwise right to left
-    COLORREF backColor = 0;      // top byte 0xFF: transparent, keyed with kTextKey; else the
+    COLORREF backColor = 0;      // top byte 0xFF: transparent, keyed with its key; else the
                                  // layer is YUY2 on an opaque box
     int32_t align = 0;           // horizontal: 1 bottom, else top; vertical: 0 left, 1 centre,
                                  // 2 right, else left
@@ -72,8 +64,9 @@ struct TickerLook {
     double speed = 0.0;          // pixels per frame
     double frameRate = 25.0;
 };
-// Where the ticker is; advanced by every composited frame.
-struct TickerMotionState {
+// Where the ticker is: the ticker layer's own record, handed to its compositor by reference and
+// advanced by every composited frame.
+struct TickerMotion {
     int32_t pos = 0;           // pixels along the scroll axis
     double fraction = 0.0;     // sub-pixel motion carried between frames
     double pauseFrames = 0.0;  // frames still to wait before the next pass
@@ -84,11 +77,11 @@ enum class TickerOutcome {
 };
 // Draws the ticker at the position the frame began with, then advances it.
 TickerOutcome CompositeTicker(const FrameTarget& frame, const LayerPixels& ticker,
-                              const TickerLook& look, TickerMotionState& motion,
+                              const TickerLook& look, TickerMotion& motion,
                               CompositePath path = CompositePath::kFast);
 // True when this frame's CompositeTicker of a shown ticker paints the whole frame (vertical, on an
 // opaque box, not waiting in a pause), so the frame needs no copy of its input picture.
-bool TickerPaintsWholeFrame(const TickerLook& look, const TickerMotionState& motion);
+bool TickerPaintsWholeFrame(const TickerLook& look, const TickerMotion& motion);
 
 // The drawing canvas (canvas.width x canvas.height BGRA with coverage in alpha, the frame's size;
 // blended by the source-alpha rule). canvas.coverage gives each row's columns that may hold a

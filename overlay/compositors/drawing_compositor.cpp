@@ -149,9 +149,10 @@ void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brus
             }
             continue;
         }
-        ColumnRange covered{0, W};
+        RowSpan covered{0, W - 1};
         if (canvas.coverage) covered = canvas.coverage(y);
-        LONG first = std::max<LONG>(covered.first, 0), end = std::min<LONG>(covered.end, W);
+        // An empty span is first 0, end 0: nothing of the canvas, the cursor's band alone.
+        LONG first = std::max<LONG>(covered.first, 0), end = std::min<LONG>(covered.End(), W);
         const BYTE* canvasRow = LayerPixel(canvas, 0, y);
         BYTE* frameRow = FramePixel(frame, 0, y);
         if (cursorShown && band.Holds(y)) {

@@ -16,7 +16,7 @@ void CompositeImage(const FrameTarget& frame, const LayerPixels& image, LONG fit
         const LONG y = PlaceInFrame(posY, h, frame.height);
         // A rounded width beyond W is cut at the frame's right edge.
         const VisibleRegion region = ClipToFrame(frame, x, y, w, h);
-        CompositeKeyedRegion(frame, image, region, kImageKey, opacity, path);
+        CompositeKeyedRegion(frame, image, region, image.key, opacity, path);
     } catch (...) {
         // The image is missing from this frame; the next layer goes on.
     }

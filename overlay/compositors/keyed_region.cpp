@@ -50,10 +50,11 @@ void KeyedRegionReference(const FrameTarget& frame, const LayerPixels& layer,
 void KeyedRegionFast(const FrameTarget& frame, const LayerPixels& layer, const VisibleRegion& r,
                      DWORD key, LONG opacity) {
     for (LONG y = 0; y < r.height; ++y) {
-        ColumnRange covered{0, layer.width};
+        RowSpan covered{0, layer.width - 1};
         if (layer.coverage) covered = layer.coverage(r.layerY + y);
+        if (covered.Empty()) continue;
         const LONG first = std::max<LONG>(covered.first - r.layerX, 0);
-        const LONG end = std::min<LONG>(covered.end - r.layerX, r.width);
+        const LONG end = std::min<LONG>(covered.End() - r.layerX, r.width);
         if (first >= end) continue;
         CompositeKeyedRow(FramePixel(frame, r.frameX, r.frameY + y),
                           LayerPixel(layer, r.layerX, r.layerY + y), size_t(r.width), size_t(first),

@@ -21,10 +21,10 @@ inline LayerPixels PixelsOf(const LayerImage& image) {
     layer.width = image.width;
     layer.height = image.height;
     layer.yuy2 = image.format == LayerPixelFormat::kYuy2;
+    layer.key = image.key;
     if (image.rowSpans.size() == static_cast<size_t>(image.height)) {
         layer.coverage = [&spans = image.rowSpans](LONG row) {
-            const RowSpan& span = spans[static_cast<size_t>(row)];
-            return span.Empty() ? ColumnRange{} : ColumnRange{span.first, span.last + 1};
+            return spans[static_cast<size_t>(row)];
         };
     }
     return layer;

@@ -16,7 +16,7 @@ bool IsOpaque(const TickerLook& look) {
 }
 
 // One frame of the pause: true while the ticker still waits (it is then neither drawn nor moved).
-bool WaitsInPause(TickerMotionState& motion) {
+bool WaitsInPause(TickerMotion& motion) {
     if (motion.pauseFrames == 0) return false;
     motion.pauseFrames -= 1;
     if (motion.pauseFrames > 0) return true;
@@ -46,7 +46,7 @@ void Place(const FrameTarget& frame, const LayerPixels& ticker, const TickerLook
 // Moves the ticker by the whole pixels of speed plus the carried fraction; a pass ends when its
 // last column (row) has left the frame.
 TickerOutcome Advance(const FrameTarget& frame, const LayerPixels& ticker, const TickerLook& look,
-                      TickerMotionState& motion) {
+                      TickerMotion& motion) {
     const double a = look.speed + motion.fraction;
     motion.fraction = a;
     if (a >= 1.0) {
@@ -66,14 +66,13 @@ TickerOutcome Advance(const FrameTarget& frame, const LayerPixels& ticker, const
 
 }  // namespace
 
-bool TickerPaintsWholeFrame(const TickerLook& look, const TickerMotionState& motion) {
+bool TickerPaintsWholeFrame(const TickerLook& look, const TickerMotion& motion) {
     const bool waits = motion.pauseFrames != 0 && motion.pauseFrames - 1 > 0;
     return look.vertical && IsOpaque(look) && !waits;
 }
 
 TickerOutcome CompositeTicker(const FrameTarget& frame, const LayerPixels& ticker,
-                              const TickerLook& look, TickerMotionState& motion,
-                              CompositePath path) {
+                              const TickerLook& look, TickerMotion& motion, CompositePath path) {
     try {
         if (!IsDrawable(frame) || ticker.pixels == nullptr || ticker.width <= 0 ||
             ticker.height <= 0) {
@@ -106,7 +105,7 @@ TickerOutcome CompositeTicker(const FrameTarget& frame, const LayerPixels& ticke
         if (ticker.yuy2) {
             CopyYuy2Region(frame, ticker, region);  // rendered on its opaque box
         } else {
-            CompositeKeyedRegion(frame, ticker, region, kTextKey, 0, path);
+            CompositeKeyedRegion(frame, ticker, region, ticker.key, 0, path);
         }
         return outcome;
     } catch (...) {

@@ -183,7 +183,7 @@ TEST_F(CHost, CallsTheRealFilterThroughItsVtable) {
     COLORREF back = 0;
     EXPECT_EQ(control->GetTextBackColor(0, &back), S_OK);
     EXPECT_EQ(back, 0xFF000000u);
-    EXPECT_DOUBLE_EQ(filter->Ticker().Ticker().speed, 5.5);
+    EXPECT_DOUBLE_EQ(filter->Ticker().Settings().speed, 5.5);
     EXPECT_EQ(control->Release(), 0u);
 }
 

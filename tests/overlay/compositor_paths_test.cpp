@@ -12,6 +12,7 @@
 
 namespace {
 
+using compositor_test::ImageLayer;
 using compositor_test::KeyedPixels;
 using compositor_test::Layer;
 using compositor_test::TestFrame;
@@ -40,9 +41,9 @@ struct Scene {
         imageH = Between(rng, 4, 90);
         tickerW = 4 * Between(rng, 1, 120);
         tickerH = Between(rng, 1, 40);
-        caption = KeyedPixels(captionW, captionH, kTextKey, rng);
-        image = KeyedPixels(imageW4, imageH, kImageKey, rng);
-        ticker = KeyedPixels(tickerW, tickerH, kTextKey, rng);
+        caption = KeyedPixels(captionW, captionH, kTextKeyColor, rng);
+        image = KeyedPixels(imageW4, imageH, kImageKeyColor, rng);
+        ticker = KeyedPixels(tickerW, tickerH, kTextKeyColor, rng);
         canvas.assign(size_t(4) * W * H, 0);
         for (size_t i = 0; i < size_t(W) * H; ++i) {
             if (rng() % 4 == 0) {
@@ -68,20 +69,20 @@ struct Scene {
                            const PreparedCanvas* prepared = nullptr) const {
         const FrameTarget target = frame.Target();
         const bool fast = path == CompositePath::kFast;
-        LayerPixels layer = Layer(image, imageW4, imageH);
-        if (fast) layer.coverage = compositor_test::KeyedCoverage(image, imageW4, kImageKey);
+        LayerPixels layer = ImageLayer(image, imageW4, imageH);
+        if (fast) layer.coverage = compositor_test::KeyedCoverage(image, imageW4, kImageKeyColor);
         CompositeImage(target, layer, imageFitW, imageH, imageX, imageY, opacity, path);
         layer = Layer(caption, captionW, captionH);
-        if (fast) layer.coverage = compositor_test::KeyedCoverage(caption, captionW, kTextKey);
+        if (fast) layer.coverage = compositor_test::KeyedCoverage(caption, captionW, kTextKeyColor);
         CompositeCaption(target, layer, captionX, captionY, path);
         layer = Layer(ticker, tickerW, tickerH);
-        if (fast) layer.coverage = compositor_test::KeyedCoverage(ticker, tickerW, kTextKey);
+        if (fast) layer.coverage = compositor_test::KeyedCoverage(ticker, tickerW, kTextKeyColor);
         TickerLook look;
         look.vertical = vertical;
         look.backColor = 0xFF000000;
         look.align = align;
         look.speed = 1.5;
-        TickerMotionState motion{tickerPos, 0.0, 0.0};
+        TickerMotion motion{tickerPos, 0.0, 0.0};
         CompositeTicker(target, layer, look, motion, path);
         CompositeDrawing(target, Layer(canvas, W, H), &eraser, cursorX, cursorY, path, prepared);
         return frame.Picture();

@@ -13,6 +13,7 @@
 namespace {
 
 using compositor_test::ExpectKeyedRegion;
+using compositor_test::ImageLayer;
 using compositor_test::KeyedPixels;
 using compositor_test::Layer;
 using compositor_test::TestFrame;
@@ -78,15 +79,15 @@ TEST(CompositeCaption, KeysTheTextKeyOut) {
     };
     std::mt19937 rng(2);
     for (const auto& c : cases) {
-        const std::vector<BYTE> text = KeyedPixels(c.w, c.h, kTextKey, rng);
+        const std::vector<BYTE> text = KeyedPixels(c.w, c.h, kTextKeyColor, rng);
         for (CompositePath path : {CompositePath::kReference, CompositePath::kFast}) {
             TestFrame frame(c.frameW, c.frameH, rng);
             std::vector<BYTE> expected = frame.Picture();
             ExpectKeyedRegion(expected, c.frameW, text, c.w, c.x, c.y, 0, 0, c.visibleW, c.visibleH,
-                              kTextKey, 0);
+                              kTextKeyColor, 0);
             LayerPixels layer = Layer(text, c.w, c.h);
             if (path == CompositePath::kFast) {
-                layer.coverage = compositor_test::KeyedCoverage(text, c.w, kTextKey);
+                layer.coverage = compositor_test::KeyedCoverage(text, c.w, kTextKeyColor);
             }
             CompositeCaption(frame.Target(), layer, c.posX, c.posY, path);
             EXPECT_EQ(frame.Picture(), expected) << c.w << "x" << c.h;
@@ -113,15 +114,15 @@ TEST(CompositeImage, PlacesKeysAndBlends) {
     std::mt19937 rng(3);
     for (const auto& c : cases) {
         const LONG w4 = (c.fittedW + 3) / 4 * 4;
-        const std::vector<BYTE> image = KeyedPixels(w4, c.layerH, kImageKey, rng);
+        const std::vector<BYTE> image = KeyedPixels(w4, c.layerH, kImageKeyColor, rng);
         for (CompositePath path : {CompositePath::kReference, CompositePath::kFast}) {
             TestFrame frame(c.frameW, c.frameH, rng);
             std::vector<BYTE> expected = frame.Picture();
             ExpectKeyedRegion(expected, c.frameW, image, w4, c.x, c.y, 0, 0, c.visibleW, c.fittedH,
-                              kImageKey, c.opacity);
-            LayerPixels layer = Layer(image, w4, c.layerH);
+                              kImageKeyColor, c.opacity);
+            LayerPixels layer = ImageLayer(image, w4, c.layerH);
             if (path == CompositePath::kFast) {
-                layer.coverage = compositor_test::KeyedCoverage(image, w4, kImageKey);
+                layer.coverage = compositor_test::KeyedCoverage(image, w4, kImageKeyColor);
             }
             CompositeImage(frame.Target(), layer, c.fittedW, c.fittedH, c.posX, c.posY, c.opacity,
                            path);
@@ -134,7 +135,7 @@ TEST(CompositeImage, PlacesKeysAndBlends) {
 // Below 8 x 4 nothing is drawn; nor is a layer that does not hold the fitted size.
 TEST(CompositeImage, DrawsNothingTooSmallOrInconsistent) {
     std::mt19937 rng(4);
-    const std::vector<BYTE> image = KeyedPixels(16, 16, kImageKey, rng);
+    const std::vector<BYTE> image = KeyedPixels(16, 16, kImageKeyColor, rng);
     const struct {
         LONG fittedW, fittedH, layerW, layerH;
     } cases[] = {
@@ -142,8 +143,8 @@ TEST(CompositeImage, DrawsNothingTooSmallOrInconsistent) {
     for (const auto& c : cases) {
         TestFrame frame(64, 32, rng);
         const std::vector<BYTE> before = frame.Picture();
-        CompositeImage(frame.Target(), Layer(image, c.layerW, c.layerH), c.fittedW, c.fittedH, 0, 0,
-                       0);
+        CompositeImage(frame.Target(), ImageLayer(image, c.layerW, c.layerH), c.fittedW, c.fittedH,
+                       0, 0, 0);
         EXPECT_EQ(frame.Picture(), before) << c.fittedW << "x" << c.fittedH;
     }
 }
@@ -153,16 +154,16 @@ TEST(KeyedLayers, LeaveTheWholePictureAloneWhenAllKeyed) {
     std::mt19937 rng(5);
     std::vector<BYTE> text(size_t(4) * 64 * 16), image(size_t(4) * 64 * 16);
     for (size_t i = 0; i < text.size() / 4; ++i) {
-        compositor_test::SetPixel(text.data(), i, kTextKey);
-        compositor_test::SetPixel(image.data(), i, kImageKey);
+        compositor_test::SetPixel(text.data(), i, kTextKeyColor);
+        compositor_test::SetPixel(image.data(), i, kImageKeyColor);
     }
     for (CompositePath path : {CompositePath::kReference, CompositePath::kFast}) {
         TestFrame frame(128, 64, rng);
         const std::vector<BYTE> before = frame.Picture();
         CompositeCaption(frame.Target(), Layer(text, 64, 16), 50, 50, path);
-        CompositeImage(frame.Target(), Layer(image, 64, 16), 64, 16, 10, 90, 0, path);
-        CompositeImage(frame.Target(), Layer(image, 64, 16), 64, 16, 90, 10, 128, path);
-        TickerMotionState motion{30, 0.0, 0.0};
+        CompositeImage(frame.Target(), ImageLayer(image, 64, 16), 64, 16, 10, 90, 0, path);
+        CompositeImage(frame.Target(), ImageLayer(image, 64, 16), 64, 16, 90, 10, 128, path);
+        TickerMotion motion{30, 0.0, 0.0};
         CompositeTicker(frame.Target(), Layer(text, 64, 16), TickerLook{false, 0xFF000000, 1},
                         motion, path);
         EXPECT_EQ(frame.Picture(), before);
@@ -177,22 +178,22 @@ namespace {
 // frame, nothing is written outside the frame, and the next layer still draws.
 TEST(Compositors, CatchTheirOwnFailures) {
     std::mt19937 rng(6);
-    const std::vector<BYTE> text = KeyedPixels(64, 16, kTextKey, rng);
+    const std::vector<BYTE> text = KeyedPixels(64, 16, kTextKeyColor, rng);
     const std::vector<BYTE> canvas(size_t(4) * 128 * 64, 0xFF);
     LayerPixels failing = Layer(text, 64, 16);
-    failing.coverage = [](LONG row) -> ColumnRange {
+    failing.coverage = [](LONG row) -> RowSpan {
         if (row >= 8) throw std::bad_alloc();
-        return {0, 64};
+        return {0, 63};
     };
     TestFrame frame(128, 64, rng);
     const std::vector<BYTE> before = frame.Picture();
     CompositeCaption(frame.Target(), failing, 0, 0);
     CompositeImage(frame.Target(), failing, 64, 16, 0, 0, 0);
-    TickerMotionState motion{10, 0.0, 0.0};
+    TickerMotion motion{10, 0.0, 0.0};
     EXPECT_EQ(CompositeTicker(frame.Target(), failing, TickerLook{false, 0xFF000000, 0}, motion),
               TickerOutcome::kShown);
     LayerPixels failingCanvas = Layer(canvas, 128, 64);
-    failingCanvas.coverage = [](LONG) -> ColumnRange { throw std::bad_alloc(); };
+    failingCanvas.coverage = [](LONG) -> RowSpan { throw std::bad_alloc(); };
     CompositeDrawing(frame.Target(), failingCanvas, nullptr, 0, 0);
     EXPECT_TRUE(frame.GuardsIntact());
     // Rows from 8 down were never reached.

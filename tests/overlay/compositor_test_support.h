@@ -13,6 +13,7 @@
 #include "kernels/cpu_features.h"
 #include "kernels/kernel_table.h"
 #include "overlay/compositors/compositors.h"
+#include "overlay/layer_image.h"
 
 namespace compositor_test {
 
@@ -67,6 +68,8 @@ inline std::vector<BYTE> KeyedPixels(LONG width, LONG height, DWORD key, std::mt
     return pixels;
 }
 
+// A text layer's pixels (keyed with the text key; YUY2 for an opaque box), or an image slot's
+// (keyed with the image key).
 inline LayerPixels Layer(const std::vector<BYTE>& pixels, LONG width, LONG height,
                          bool yuy2 = false) {
     LayerPixels layer;
@@ -74,18 +77,24 @@ inline LayerPixels Layer(const std::vector<BYTE>& pixels, LONG width, LONG heigh
     layer.width = width;
     layer.height = height;
     layer.yuy2 = yuy2;
+    layer.key = kTextKeyColor;
+    return layer;
+}
+inline LayerPixels ImageLayer(const std::vector<BYTE>& pixels, LONG width, LONG height) {
+    LayerPixels layer = Layer(pixels, width, height);
+    layer.key = kImageKeyColor;
     return layer;
 }
 
 // The columns of each row that are not the key (exact spans, as a renderer records them).
-inline std::function<ColumnRange(LONG)> KeyedCoverage(const std::vector<BYTE>& pixels, LONG width,
-                                                      DWORD key) {
+inline std::function<RowSpan(LONG)> KeyedCoverage(const std::vector<BYTE>& pixels, LONG width,
+                                                  DWORD key) {
     return [&pixels, width, key](LONG row) {
-        ColumnRange range{width, 0};
+        RowSpan range{width, -1};
         for (LONG x = 0; x < width; ++x) {
             if (PixelAt(pixels.data(), size_t(row) * width + x) == key) continue;
             range.first = std::min(range.first, x);
-            range.end = x + 1;
+            range.last = x;
         }
         return range;
     };

@@ -24,8 +24,8 @@ class Control : public ::testing::Test {
         EXPECT_EQ(m_filter->Release(), 0u);
         EXPECT_EQ(CBaseObject::ObjectsActive(), m_objectsBefore);
     }
-    CTextLayer& Caption() { return m_filter->Caption(); }
-    CTextLayer& Ticker() { return m_filter->Ticker(); }
+    CCaptionLayer& Caption() { return m_filter->Caption(); }
+    CTickerLayer& Ticker() { return m_filter->Ticker(); }
     CImageSlot& Slot(int slot) { return m_filter->ImageSlot(slot); }
     // As a successful render leaves them (with an empty image: nothing is composited here).
     void ShowEverything() {
@@ -103,10 +103,11 @@ TEST_F(Control, StartsWithTheDefaults) {
         EXPECT_FALSE(shown);
     }
     // What the interface cannot show yet: run-time state and the pens.
-    EXPECT_EQ(Ticker().Motion().direction, 0);
+    EXPECT_EQ(Ticker().RenderedIndex(), 0);
+    EXPECT_EQ(Ticker().Direction(), TickerDirection::kHorizontal);
     EXPECT_EQ(Ticker().Motion().pos, -1);
-    EXPECT_EQ(Ticker().Ticker().speed, 2.5);
-    EXPECT_EQ(Ticker().Ticker().margin, 10);
+    EXPECT_EQ(Ticker().Settings().speed, 2.5);
+    EXPECT_EQ(Ticker().Settings().margin, 10);
     EXPECT_EQ(m_filter->FrameRate(), 25.0);
     const Brush& draw = m_filter->Drawing().DrawPen().brush;
     EXPECT_EQ(draw.kind, 1);
@@ -222,7 +223,7 @@ TEST_F(Control, ValuesAreClampedToTheirRanges) {
             EXPECT_EQ(v, k.opacity);
         }
         ASSERT_EQ(c->SetTickerMargin(k.given), S_OK);
-        EXPECT_EQ(Ticker().Ticker().margin, k.margin);
+        EXPECT_EQ(Ticker().Settings().margin, k.margin);
     }
 }
 
@@ -276,9 +277,9 @@ TEST_F(Control, TickerOnlyValuesIgnoreTheCaptionIndex) {
     Ticker().Present(LayerImage{});
     EXPECT_EQ(c->SetTickerRepeat(2, 30), S_OK);
     EXPECT_EQ(c->SetTickerSpeed(2, 50), S_OK);
-    EXPECT_EQ(Ticker().Ticker().repeatSeconds, -1);
-    EXPECT_EQ(Ticker().Ticker().speedTenths, 25);
-    EXPECT_EQ(Ticker().Ticker().speed, 2.5);
+    EXPECT_EQ(Ticker().Settings().repeatSeconds, -1);
+    EXPECT_EQ(Ticker().Settings().speedTenths, 25);
+    EXPECT_EQ(Ticker().Settings().speed, 2.5);
     EXPECT_TRUE(Ticker().IsShown());
 
     for (int speed : {50, 1, 0, -7, 333}) {
@@ -286,7 +287,7 @@ TEST_F(Control, TickerOnlyValuesIgnoreTheCaptionIndex) {
         EXPECT_EQ(c->SetTickerSpeed(-3, speed), S_OK);
         EXPECT_EQ(c->GetTickerSpeed(1, &value), S_OK);
         EXPECT_EQ(value, speed);
-        EXPECT_DOUBLE_EQ(Ticker().Ticker().speed, speed / 10.0);
+        EXPECT_DOUBLE_EQ(Ticker().Settings().speed, speed / 10.0);
     }
     EXPECT_EQ(c->SetTickerRepeat(4, -9), S_OK);
     EXPECT_EQ(c->GetTickerRepeat(0, &value), S_OK);
@@ -341,9 +342,9 @@ TEST_F(Control, TickerIsShownOnlyUnderTheIndexItWasRenderedWith) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(::testing::Message() << k.direction << "/" << k.index);
-        Ticker().Motion().direction = k.direction;
-        for (auto [layer, shown] :
-             {std::pair{&Ticker(), k.tickerShown}, std::pair{&Caption(), k.captionShown}}) {
+        Ticker().TurnTo(k.direction, FrameSize{});
+        for (auto [layer, shown] : {std::pair<CTextLayer*, int>{&Ticker(), k.tickerShown},
+                                    std::pair<CTextLayer*, int>{&Caption(), k.captionShown}}) {
             if (shown) {
                 layer->Present(LayerImage{});
             } else {

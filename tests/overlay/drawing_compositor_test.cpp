@@ -56,13 +56,13 @@ std::vector<BYTE> SparseCanvas(LONG W, LONG H, std::mt19937& rng) {
 }
 
 // Exact bounds of the non-transparent columns of each row.
-std::function<ColumnRange(LONG)> AlphaCoverage(const std::vector<BYTE>& canvas, LONG W) {
+std::function<RowSpan(LONG)> AlphaCoverage(const std::vector<BYTE>& canvas, LONG W) {
     return [&canvas, W](LONG row) {
-        ColumnRange range{W, 0};
+        RowSpan range{W, -1};
         for (LONG x = 0; x < W; ++x) {
             if (canvas[(size_t(row) * W + x) * 4 + 3] == 0) continue;
             range.first = std::min(range.first, x);
-            range.end = x + 1;
+            range.last = x;
         }
         return range;
     };

@@ -52,7 +52,7 @@ class Drawing : public ::testing::Test {
     void ExpectBoundsHold() {
         const CanvasRowBounds& bounds = Canvas().RowBounds();
         for (const Point& p : Painted()) {
-            const CanvasRowSpan span = bounds.Row(p.second);
+            const RowSpan span = bounds.Row(p.second);
             ASSERT_TRUE(!span.Empty() && p.first >= span.first && p.first <= span.last)
                 << p.first << "," << p.second;
             ASSERT_TRUE(p.second >= bounds.FirstRow() && p.second <= bounds.LastRow());
@@ -315,8 +315,9 @@ TEST_F(Drawing, CompositingWithinTheRowBoundsEqualsTheWholeFrameReference) {
         whole.pixels = Canvas().Pixels();
         whole.width = W;
         whole.height = H;
-        const Brush* cursor =
-            Canvas().DrawPen().brush.kind == 4 ? &Canvas().ErasePen().brush : nullptr;
+        const Brush* cursor = Canvas().DrawPen().brush.kind == kBrushEraserSquare
+                                  ? &Canvas().ErasePen().brush
+                                  : nullptr;
         CompositeDrawing({reference.data(), W, H}, whole, cursor, Canvas().CursorX(),
                          Canvas().CursorY(), CompositePath::kReference);
         ASSERT_EQ(fast, reference) << W << "x" << H << " trial " << trial;

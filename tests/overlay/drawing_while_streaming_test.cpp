@@ -94,7 +94,7 @@ TEST_F(OverlayGraph, HostThreadsDrawWhileFramesStreamAndTheSizeChanges) {
     if (canvas.Pixels() == nullptr) return;
     const CanvasRowBounds& bounds = canvas.RowBounds();
     for (LONG y = 0; y < canvas.Height(); ++y) {
-        const CanvasRowSpan span = bounds.Row(y);
+        const RowSpan span = bounds.Row(y);
         for (LONG x = 0; x < canvas.Width(); ++x) {
             if (canvas.Pixels()[(size_t(y) * canvas.Width() + x) * 4 + 3] == 0) continue;
             ASSERT_TRUE(!span.Empty() && x >= span.first && x <= span.last) << x << "," << y;
@@ -111,7 +111,8 @@ TEST_F(OverlayGraph, HostThreadsDrawWhileFramesStreamAndTheSizeChanges) {
     whole.pixels = canvas.Pixels();
     whole.width = W;
     whole.height = H;
-    const Brush* cursor = canvas.DrawPen().brush.kind == 4 ? &canvas.ErasePen().brush : nullptr;
+    const Brush* cursor =
+        canvas.DrawPen().brush.kind == kBrushEraserSquare ? &canvas.ErasePen().brush : nullptr;
     CompositeDrawing({reference.data(), W, H}, whole, cursor, canvas.CursorX(), canvas.CursorY(),
                      CompositePath::kReference);
     EXPECT_EQ(fast, reference);

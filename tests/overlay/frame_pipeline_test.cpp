@@ -150,8 +150,8 @@ TEST_F(OverlayGraph, StopAndRestartKeepCanvasAndSettingsAndRestartTheTicker) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         m_sink->ClearRecord();
+        m_filter->Ticker().TurnTo(run, FrameSize{16, 8});
         m_filter->Ticker().Motion().pos = 3;  // as if mid-pass
-        m_filter->Ticker().Motion().direction = run;
         RunToEnd();
         EXPECT_EQ(m_filter->Ticker().Motion().pos, run == 0 ? 16 : 8) << "far edge";
         EXPECT_EQ(m_sink->SampleCount(), frames.size());

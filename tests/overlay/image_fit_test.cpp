@@ -1,6 +1,7 @@
 // FitImageSize on the documented examples and FitImageNearest against a direct per-pixel
 // computation of the same mapping.
 #include "overlay/image_fit.h"
+#include "overlay/layer_image.h"
 
 #include <gtest/gtest.h>
 

@@ -32,7 +32,10 @@ LayerImage MakeImage(LONG width, LONG height, LayerPixelFormat format,
     image.format = format;
     image.pixels.Allocate(pixels.size());
     std::memcpy(image.pixels.Data(), pixels.data(), pixels.size());
-    FindRowSpans(image, key);
+    image.key = key;
+    image.placedWidth = width;
+    image.placedHeight = height;
+    FindRowSpans(image);
     return image;
 }
 
@@ -103,7 +106,7 @@ TEST_F(LayerFrames, LayersLandInTheirOrder) {
     // box at the top left.
     const std::vector<BYTE> red = Solid(kW * kH, 0x000000FF);
     std::vector<BYTE> green = Solid(16 * 8, 0x0000FF00);
-    compositor_test::SetPixel(green.data(), 3, kImageKey);
+    compositor_test::SetPixel(green.data(), 3, kImageKeyColor);
     IOverlayControl* control = m_filter->Control();
     ASSERT_EQ(control->LoadImageFile(0, WriteBmp("slot0.bmp", red, kW, kH).c_str()), S_OK);
     ASSERT_EQ(control->LoadImageFile(1, WriteBmp("slot1.bmp", green, 16, 8).c_str()), S_OK);
@@ -120,11 +123,11 @@ TEST_F(LayerFrames, LayersLandInTheirOrder) {
     std::vector<BYTE> input(size_t(2) * kW * kH);
     for (BYTE& b : input) b = BYTE(rng());
     std::vector<BYTE> expected = input;
-    ExpectKeyedRegion(expected, kW, red, kW, 0, 0, 0, 0, kW, kH, kImageKey, 0);
+    ExpectKeyedRegion(expected, kW, red, kW, 0, 0, 0, 0, kW, kH, kImageKeyColor, 0);
     for (LONG y = 0; y < 16; ++y) {
         std::memcpy(&expected[size_t(y) * kW * 2], &box[size_t(y) * 64], 64);
     }
-    ExpectKeyedRegion(expected, kW, green, 16, 0, 0, 0, 0, 16, 8, kImageKey, 128);
+    ExpectKeyedRegion(expected, kW, green, 16, 0, 0, 0, 0, 16, 8, kImageKeyColor, 128);
     EXPECT_EQ(Send(input), expected);
 }
 
@@ -135,11 +138,12 @@ TEST_F(LayerFrames, VerticalOpaqueTickerPaintsOnlyOutsideItsPause) {
     std::mt19937 rng(2);
     std::vector<BYTE> box(size_t(2) * 16 * 8);
     for (size_t i = 0; i < box.size(); ++i) box[i] = BYTE(i * 3 + 1);
-    CTextLayer& ticker = m_filter->Ticker();
+    CTickerLayer& ticker = m_filter->Ticker();
     ticker.SetBackColor(0x00800000);
     ticker.SetSpeedTenths(400);
     ticker.Present(MakeImage(16, 8, LayerPixelFormat::kYuy2, box, 0));
-    ticker.Motion() = TickerMotion{1, 10, 3.0, 0.0};
+    ticker.TurnTo(1, FrameSize{kW, kH});
+    ticker.Motion() = TickerMotion{10, 0.0, 3.0};
 
     const BYTE navy[8] = {0x80, 0, 0, 0, 0x80, 0, 0, 0};
     BYTE back[4];
@@ -181,12 +185,12 @@ TEST_F(LayerFrames, TickerPassesEndedCountsEachPassOnItsLastFrame) {
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(passes->GetTickerPassesEnded(nullptr), E_POINTER);
 
-    CTextLayer& ticker = m_filter->Ticker();
+    CTickerLayer& ticker = m_filter->Ticker();
     ticker.SetRepeatSeconds(0);
     ticker.SetSpeedTenths(400);  // 40 pixels a frame
     ticker.Present(
         MakeImage(16, 8, LayerPixelFormat::kYuy2, std::vector<BYTE>(2 * 16 * 8, 0x30), 0));
-    ticker.Motion() = TickerMotion{0, 10, 0.0, 0.0};
+    ticker.Motion() = TickerMotion{10, 0.0, 0.0};
     // 10 -> -30 (out: pass 1, back to 64), 24, -16 (its last column still in), -56 (pass 2).
     const ULONG expected[] = {1, 1, 1, 2};
     for (ULONG want : expected) {
@@ -199,7 +203,7 @@ TEST_F(LayerFrames, TickerPassesEndedCountsEachPassOnItsLastFrame) {
     ticker.SetRepeatSeconds(-1);  // one pass, then hidden
     ticker.Present(
         MakeImage(16, 8, LayerPixelFormat::kYuy2, std::vector<BYTE>(2 * 16 * 8, 0x30), 0));
-    ticker.Motion() = TickerMotion{0, -10, 0.0, 0.0};
+    ticker.Motion() = TickerMotion{-10, 0.0, 0.0};
     Send(std::vector<BYTE>(size_t(2) * kW * kH, 0x40));
     ASSERT_EQ(passes->GetTickerPassesEnded(&count), S_OK);
     EXPECT_EQ(count, 3u);

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "overlay/caption_layer.h"
 #include "overlay/drawing_canvas.h"
 #include "overlay/image_slot.h"
 #include "overlay/layer_image.h"
-#include "overlay/text_layer.h"
+#include "overlay/ticker_layer.h"
 
 namespace {
 
@@ -29,94 +30,110 @@ LayerImage KeyedImage(int32_t width, int32_t height, const std::vector<DWORD>& p
 TEST(TextLayer, EverySetterOfItsLookHidesItAndThePositionDoesNot) {
     LOGFONTA font{};
     font.lfHeight = -20;
+    // Each case changes one layer of a caption and a ticker and names the one it changed.
+    using Set = std::function<CTextLayer&(CCaptionLayer&, CTickerLayer&)>;
     struct Case {
         const char* name;
-        std::function<void(CTextLayer&)> set;
+        Set set;
         bool hides;
     };
+    const auto onBoth = [](std::function<void(CTextLayer&)> change) -> Set {
+        return [change](CCaptionLayer&, CTickerLayer& t) -> CTextLayer& {
+            change(t);
+            return t;
+        };
+    };
+    const auto onTicker = [](std::function<void(CTickerLayer&)> change) -> Set {
+        return [change](CCaptionLayer&, CTickerLayer& t) -> CTextLayer& {
+            change(t);
+            return t;
+        };
+    };
     const Case cases[] = {
-        {"text", [](CTextLayer& l) { l.SetText("x"); }, true},
-        {"null text", [](CTextLayer& l) { l.SetText(nullptr); }, true},
-        {"font", [&](CTextLayer& l) { l.SetFont(font); }, true},
-        {"text colour", [](CTextLayer& l) { l.SetTextColor(7); }, true},
-        {"back colour", [](CTextLayer& l) { l.SetBackColor(7); }, true},
-        {"outline colour", [](CTextLayer& l) { l.SetOutlineColor(7); }, true},
-        {"align", [](CTextLayer& l) { l.SetAlign(0); }, true},
-        {"repeat", [](CTextLayer& l) { l.SetRepeatSeconds(3); }, true},
-        {"speed", [](CTextLayer& l) { l.SetSpeedTenths(7); }, true},
-        {"margin", [](CTextLayer& l) { l.SetMargin(2); }, true},
-        {"position", [](CTextLayer& l) { l.SetPosition(5, 5); }, false},
-        {"restart pass",
-         [](CTextLayer& l) {
+        {"text", onBoth([](CTextLayer& l) { l.SetText("x"); }), true},
+        {"null text", onBoth([](CTextLayer& l) { l.SetText(nullptr); }), true},
+        {"font", onBoth([&](CTextLayer& l) { l.SetFont(font); }), true},
+        {"text colour", onBoth([](CTextLayer& l) { l.SetTextColor(7); }), true},
+        {"back colour", onBoth([](CTextLayer& l) { l.SetBackColor(7); }), true},
+        {"outline colour", onBoth([](CTextLayer& l) { l.SetOutlineColor(7); }), true},
+        {"align", onBoth([](CTextLayer& l) { l.SetAlign(0); }), true},
+        {"repeat", onTicker([](CTickerLayer& l) { l.SetRepeatSeconds(3); }), true},
+        {"speed", onTicker([](CTickerLayer& l) { l.SetSpeedTenths(7); }), true},
+        {"margin", onTicker([](CTickerLayer& l) { l.SetMargin(2); }), true},
+        {"restart pass", onTicker([](CTickerLayer& l) {
              l.RestartPass({16, 8});
+         }),
+         false},
+        {"position",
+         [](CCaptionLayer& c, CTickerLayer&) -> CTextLayer& {
+             c.SetPosition(5, 5);
+             return c;
          },
          false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        CTextLayer layer(TextLayerKind::kTicker);
-        layer.Present(KeyedImage(2, 1, {1, 2}));
-        ASSERT_TRUE(layer.IsShown());
-        k.set(layer);
+        CCaptionLayer caption;
+        CTickerLayer ticker;
+        caption.Present(KeyedImage(2, 1, {1, 2}));
+        ticker.Present(KeyedImage(2, 1, {1, 2}));
+        CTextLayer& layer = k.set(caption, ticker);
         EXPECT_EQ(layer.IsShown(), !k.hides);
         EXPECT_EQ(layer.Image().width, 2) << "hiding keeps the image until the next render";
+        CTextLayer& other = &layer == &caption ? static_cast<CTextLayer&>(ticker) : caption;
+        EXPECT_TRUE(other.IsShown());
     }
 }
 
 TEST(TextLayer, StoresWhatItsSettersAreGiven) {
-    CTextLayer ticker(TextLayerKind::kTicker);
+    CTickerLayer ticker;
     ticker.SetText("ab\0cd");
     EXPECT_EQ(ticker.Text(), "ab");
     ticker.SetText(nullptr);
     EXPECT_EQ(ticker.Text(), "");
     for (const auto& [tenths, speed] : {std::pair{25, 2.5}, {-7, -0.7}, {333, 33.3}, {0, 0.0}}) {
         ticker.SetSpeedTenths(tenths);
-        EXPECT_EQ(ticker.Ticker().speedTenths, tenths);
-        EXPECT_DOUBLE_EQ(ticker.Ticker().speed, speed);
+        EXPECT_EQ(ticker.Settings().speedTenths, tenths);
+        EXPECT_DOUBLE_EQ(ticker.Settings().speed, speed);
     }
     for (const auto& [given, kept] : {std::pair{-4, 0}, {INT_MIN, 0}, {0, 0}, {9, 9}}) {
         ticker.SetMargin(given);
-        EXPECT_EQ(ticker.Ticker().margin, kept);
+        EXPECT_EQ(ticker.Settings().margin, kept);
     }
-    CTextLayer caption(TextLayerKind::kCaption);
-    EXPECT_TRUE(caption.IsCaption());
-    EXPECT_FALSE(ticker.IsCaption());
+    CCaptionLayer caption;
     caption.SetPosition(150, -3);
     EXPECT_EQ(caption.Position().x, 100);
     EXPECT_EQ(caption.Position().y, 0);
 }
 
 TEST(TextLayer, TickerRestartsAtTheFarEdgeOfItsAxis) {
-    CTextLayer ticker(TextLayerKind::kTicker);
+    CTickerLayer ticker;
     ticker.Motion().pos = 3;
     ticker.RestartPass({720, 576});
     EXPECT_EQ(ticker.Motion().pos, 720);
-    ticker.Motion().direction = 1;
+    ticker.TurnTo(1, {720, 576});
+    EXPECT_EQ(ticker.Direction(), TickerDirection::kVertical);
+    ticker.Motion().pos = 3;
     ticker.RestartPass({720, 576});
     EXPECT_EQ(ticker.Motion().pos, 576);
 }
 
 TEST(TextLayer, OnlyAShownVerticalOpaqueTickerCoversTheFrame) {
     struct Case {
-        TextLayerKind kind;
         bool shown;
         int direction;
         COLORREF back;
         bool covers;
     };
     const Case cases[] = {
-        {TextLayerKind::kTicker, true, 1, 0x00102030, true},
-        {TextLayerKind::kTicker, true, -5, 0x01000000, true},
-        {TextLayerKind::kTicker, true, 0, 0x00102030, false},
-        {TextLayerKind::kTicker, true, 1, 0xFF102030, false},
-        {TextLayerKind::kTicker, false, 1, 0x00102030, false},
-        {TextLayerKind::kCaption, true, 1, 0x00102030, false},
+        {true, 1, 0x00102030, true},  {true, -5, 0x01000000, true},  {true, 0, 0x00102030, false},
+        {true, 1, 0xFF102030, false}, {false, 1, 0x00102030, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(::testing::Message() << k.shown << "/" << k.direction << "/" << k.back);
-        CTextLayer layer(k.kind);
+        CTickerLayer layer;
         layer.SetBackColor(k.back);
-        layer.Motion().direction = k.direction;
+        layer.TurnTo(k.direction, {720, 576});
         if (k.shown) layer.Present(LayerImage{});
         EXPECT_EQ(layer.CoversFrame(), k.covers);
     }
@@ -191,7 +208,8 @@ TEST(LayerImage, RowSpansMarkTheColumnsThatAreNotKey) {
                                       3, K, K, K, K,  // 0..0
                                       4, 5, 6, 7, 0,  // 0..4 (0 is a colour, not the key)
                                   });
-    FindRowSpans(image, K);
+    image.key = K;
+    FindRowSpans(image);
     ASSERT_EQ(image.rowSpans.size(), 4u);
     EXPECT_EQ(image.rowSpans[0].first, 1);
     EXPECT_EQ(image.rowSpans[0].last, 3);
@@ -202,12 +220,12 @@ TEST(LayerImage, RowSpansMarkTheColumnsThatAreNotKey) {
     EXPECT_EQ(image.rowSpans[3].last, 4);
 
     image.format = LayerPixelFormat::kYuy2;  // every pixel is drawn
-    FindRowSpans(image, K);
+    FindRowSpans(image);
     for (const RowSpan& span : image.rowSpans) {
         EXPECT_EQ(span.first, 0);
         EXPECT_EQ(span.last, 4);
     }
-    FindRowSpans(image = LayerImage{}, K);
+    FindRowSpans(image = LayerImage{});
     EXPECT_TRUE(image.rowSpans.empty());
 }
 

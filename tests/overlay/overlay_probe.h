@@ -23,8 +23,8 @@ class OverlayFilterProbe : public COverlayFilter {
     IBaseFilter* Filter() { return this; }
 
     // The layers; no lock is held (tests call these while nothing else runs).
-    CTextLayer& Caption() { return m_caption; }
-    CTextLayer& Ticker() { return m_ticker; }
+    CCaptionLayer& Caption() { return m_caption; }
+    CTickerLayer& Ticker() { return m_ticker; }
     CImageSlot& ImageSlot(int slot) { return m_imageSlots[slot]; }
     CDrawingCanvas& Drawing() { return m_drawing; }
     // The settings lock, for tests that hold it while a control call runs on another thread.

@@ -112,7 +112,7 @@ void ExpectBoundsHoldEveryPixel(const Canvas& canvas, const CanvasRowBounds& bou
                                 const char* what) {
     ASSERT_EQ(bounds.Height(), canvas.height);
     for (LONG y = 0; y < canvas.height; ++y) {
-        const CanvasRowSpan span = bounds.Row(y);
+        const RowSpan span = bounds.Row(y);
         for (LONG x = 0; x < canvas.width; ++x) {
             if (canvas.bytes[(size_t(y) * canvas.width + x) * 4 + 3] == 0) continue;
             ASSERT_TRUE(!span.Empty() && x >= span.first && x <= span.last)
@@ -365,7 +365,7 @@ TEST(CanvasRowBoundsTest, NeverTooSmallForRandomStrokes) {
             brush.random = &spray;
             const PenPoint from{coordinate(random), coordinate(random) % (H + 5)};
             const PenPoint to{coordinate(random), coordinate(random) % (H + 5)};
-            if (brush.kind == 3) {
+            if (brush.kind == kBrushSpray) {
                 StampPen(canvas.data(), (LONGLONG{from.y} * W + from.x) * 4, brush, bounds);
             } else {
                 DrawPenLine(canvas.data(), from, to, brush, bounds);

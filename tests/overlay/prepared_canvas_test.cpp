@@ -291,8 +291,9 @@ TEST(PreparedCanvasFrames, RandomStrokesBetweenFramesEqualTheReferenceInEveryTie
                         whole.pixels = canvas.Pixels();
                         whole.width = W;
                         whole.height = H;
-                        const Brush* cursor =
-                            canvas.DrawPen().brush.kind == 4 ? &canvas.ErasePen().brush : nullptr;
+                        const Brush* cursor = canvas.DrawPen().brush.kind == kBrushEraserSquare
+                                                  ? &canvas.ErasePen().brush
+                                                  : nullptr;
                         CompositeDrawing({reference.data(), W, H}, whole, cursor, canvas.CursorX(),
                                          canvas.CursorY(), CompositePath::kReference);
                         ASSERT_EQ(fast, reference) << tier.name << " " << W << "x" << H << " trial "

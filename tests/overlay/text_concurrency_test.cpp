@@ -9,14 +9,14 @@
 namespace {
 
 struct Job {
-    TextLayerKind kind;
     int index;
     std::string text;
     LOGFONTA font;
 };
 
 std::vector<BYTE> RenderOnce(const Job& job) {
-    CTextLayer layer(job.kind);
+    TextLayers layers;
+    CTextLayer& layer = layers.For(job.index);
     layer.SetFont(job.font);
     layer.SetText(job.text.c_str());
     if (layer.Render(job.index, true, FrameSize{720, 576}) != S_OK) return {};
@@ -29,11 +29,10 @@ class TextConcurrency : public TextRenderTest {};
 
 TEST_F(TextConcurrency, LayersRenderedOnTwoThreadsEqualThoseRenderedAlone) {
     const std::vector<Job> jobs = {
-        {TextLayerKind::kCaption, 2, "Caption\nsecond line", TestFont("DejaVu Sans", 20)},
-        {TextLayerKind::kTicker, 0, "\xED\x95\x9C\xEA\xB8\x80 ticker", TestFont("Gulim", 18, 129)},
-        {TextLayerKind::kCaption, 2, "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 12:30",
-         TestFont("DejaVu Sans", -16)},
-        {TextLayerKind::kTicker, 1, "one\ntwo\nthree", TestFont("NanumGothic", 24)},
+        {2, "Caption\nsecond line", TestFont("DejaVu Sans", 20)},
+        {0, "\xED\x95\x9C\xEA\xB8\x80 ticker", TestFont("Gulim", 18, 129)},
+        {2, "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 12:30", TestFont("DejaVu Sans", -16)},
+        {1, "one\ntwo\nthree", TestFont("NanumGothic", 24)},
     };
     std::vector<std::vector<BYTE>> alone;
     for (const Job& job : jobs) {

@@ -29,7 +29,6 @@ std::string Encode(const LayerImage& image) {
 
 struct Golden {
     const char* name;
-    TextLayerKind kind;
     int index;
     const char* text;
     LOGFONTA font;
@@ -41,7 +40,8 @@ class TextGolden : public TextRenderTest, public ::testing::WithParamInterface<G
 
 TEST_P(TextGolden, MatchesTheStoredImage) {
     const Golden& g = GetParam();
-    CTextLayer layer(g.kind);
+    TextLayers layers;
+    CTextLayer& layer = layers.For(g.index);
     layer.SetText(g.text);
     layer.SetFont(g.font);
     layer.SetTextColor(g.textColor);
@@ -74,34 +74,32 @@ INSTANTIATE_TEST_SUITE_P(
     Text, TextGolden,
     ::testing::Values(
         // The default style: 14-pixel "Gulim" with the Korean character set.
-        Golden{"default_caption", TextLayerKind::kCaption, 2, "Caption 1",
-               TestFont("Gulim", 14, 129), 0, kNone, kWhite, 1},
-        Golden{"opaque_box", TextLayerKind::kCaption, 2, "Box", TestFont("DejaVu Sans", 20), kWhite,
-               0x00FF0000, kNone, 1},
-        Golden{"align_left", TextLayerKind::kCaption, 2, "Left\nmiddle line\nx",
-               TestFont("DejaVu Sans", -14), 0, kNone, kWhite, 0},
-        Golden{"align_center", TextLayerKind::kCaption, 2, "Left\nmiddle line\nx",
-               TestFont("DejaVu Sans", -14), 0, kNone, kWhite, 1},
-        Golden{"align_right", TextLayerKind::kCaption, 2, "Left\nmiddle line\nx",
-               TestFont("DejaVu Sans", -14), 0, kNone, kWhite, 2},
-        Golden{"ticker_horizontal", TextLayerKind::kTicker, 0, "Ticker: news at 10\nand more",
-               TestFont("DejaVu Sans", 18), 0x0000FFFF, kNone, 0, 1},
-        Golden{"ticker_vertical", TextLayerKind::kTicker, 1, "one\ntwo lines\nthree",
-               TestFont("DejaVu Sans", 18), 0, kNone, kWhite, 1},
-        Golden{"korean_caption", TextLayerKind::kCaption, 2,
+        Golden{"default_caption", 2, "Caption 1", TestFont("Gulim", 14, 129), 0, kNone, kWhite, 1},
+        Golden{"opaque_box", 2, "Box", TestFont("DejaVu Sans", 20), kWhite, 0x00FF0000, kNone, 1},
+        Golden{"align_left", 2, "Left\nmiddle line\nx", TestFont("DejaVu Sans", -14), 0, kNone,
+               kWhite, 0},
+        Golden{"align_center", 2, "Left\nmiddle line\nx", TestFont("DejaVu Sans", -14), 0, kNone,
+               kWhite, 1},
+        Golden{"align_right", 2, "Left\nmiddle line\nx", TestFont("DejaVu Sans", -14), 0, kNone,
+               kWhite, 2},
+        Golden{"ticker_horizontal", 0, "Ticker: news at 10\nand more", TestFont("DejaVu Sans", 18),
+               0x0000FFFF, kNone, 0, 1},
+        Golden{"ticker_vertical", 1, "one\ntwo lines\nthree", TestFont("DejaVu Sans", 18), 0, kNone,
+               kWhite, 1},
+        Golden{"korean_caption", 2,
                "\xEC\x95\x88\xEB\x85\x95\xED\x95\x98\xEC\x84\xB8\xEC\x9A\x94 "
                "\xEC\x84\xB8\xEA\xB3\x84",  // 안녕하세요 세계
                TestFont("Gulim", 20, 129), 0, kNone, kWhite, 1},
-        Golden{"arabic_line", TextLayerKind::kCaption, 2,
+        Golden{"arabic_line", 2,
                "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
                "\xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85",  // مرحبا بالعالم
                TestFont("DejaVu Sans", 24), 0, kNone, kWhite, 1},
         // Scripts DejaVu Sans lacks, from the fallback faces: reordered and stacked marks.
-        Golden{"devanagari_line", TextLayerKind::kCaption, 2,
+        Golden{"devanagari_line", 2,
                "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 "
                "\xE0\xA4\x95\xE0\xA4\xBF",  // नमस्ते कि
                TestFont("DejaVu Sans", 24), 0, kNone, kWhite, 1},
-        Golden{"thai_line", TextLayerKind::kCaption, 2,
+        Golden{"thai_line", 2,
                "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5",  // สวัสดี
                TestFont("DejaVu Sans", 24), 0, kNone, kWhite, 1}),
     [](const ::testing::TestParamInfo<Golden>& info) { return std::string(info.param.name); });

@@ -5,7 +5,9 @@
 
 #include <cstring>
 
-#include "overlay/text_layer.h"
+#include "overlay/caption_layer.h"
+#include "overlay/overlay_settings.h"
+#include "overlay/ticker_layer.h"
 #include "tests/common/test_fonts.h"
 
 inline LOGFONTA TestFont(const char* face, LONG height, BYTE charset = 0) {
@@ -16,6 +18,15 @@ inline LOGFONTA TestFont(const char* face, LONG height, BYTE charset = 0) {
     std::strncpy(font.lfFaceName, face, LF_FACESIZE - 1);
     return font;
 }
+
+// A caption and a ticker; For(index) is the one a text index selects, as the filter selects it.
+struct TextLayers {
+    CCaptionLayer caption;
+    CTickerLayer ticker;
+    CTextLayer& For(int index) {
+        return IsCaptionIndex(index) ? static_cast<CTextLayer&>(caption) : ticker;
+    }
+};
 
 class TextRenderTest : public ::testing::Test {
   protected:

@@ -88,7 +88,7 @@ TEST(TextImageSizes, DibImageSize) {
 class TextRenderer : public TextRenderTest {};
 
 TEST_F(TextRenderer, SizeIsTheMeasuredLongestLine) {
-    CTextLayer caption(TextLayerKind::kCaption);
+    CCaptionLayer caption;
     caption.SetFont(TestFont("DejaVu Sans", 20));
     caption.SetText("iiiiiii\nWW\nabc");  // the widest line in pixels is not the longest
     ASSERT_EQ(caption.Render(2, true, kFrame), S_OK);
@@ -112,7 +112,7 @@ TEST_F(TextRenderer, SizeIsTheMeasuredLongestLine) {
 
 // Black glyphs in a one-pixel white ring, the key everywhere else.
 TEST_F(TextRenderer, DefaultStyleIsBlackTextInAWhiteRingOnTheKey) {
-    CTextLayer caption(TextLayerKind::kCaption);
+    CCaptionLayer caption;
     caption.SetText("Hi\xED\x95\x9C");  // the default font: "Gulim", Korean character set
     ASSERT_EQ(caption.Render(2, true, kFrame), S_OK);
     ASSERT_TRUE(caption.IsShown());
@@ -155,7 +155,7 @@ TEST_F(TextRenderer, DefaultStyleIsBlackTextInAWhiteRingOnTheKey) {
 }
 
 TEST_F(TextRenderer, NoOutlineAndKeyColouredTextLeaveOnlyTheKeyAndTheEdges) {
-    CTextLayer caption(TextLayerKind::kCaption);
+    CCaptionLayer caption;
     caption.SetFont(TestFont("DejaVu Sans", 20));
     caption.SetText("Hx");
     caption.SetOutlineColor(0xFF00FF00);  // no outline
@@ -188,7 +188,7 @@ TEST_F(TextRenderer, NoOutlineAndKeyColouredTextLeaveOnlyTheKeyAndTheEdges) {
 }
 
 TEST_F(TextRenderer, OpaqueBackgroundIsAYuy2Box) {
-    CTextLayer caption(TextLayerKind::kCaption);
+    CCaptionLayer caption;
     caption.SetFont(TestFont("DejaVu Sans", 20));
     caption.SetText("Box");
     caption.SetBackColor(0x000000FF);  // red
@@ -206,7 +206,7 @@ TEST_F(TextRenderer, OpaqueBackgroundIsAYuy2Box) {
 }
 
 TEST_F(TextRenderer, TickerBufferHasASpareRowAndAVerticalTickerFitsTheFrame) {
-    CTextLayer ticker(TextLayerKind::kTicker);
+    CTickerLayer ticker;
     ticker.SetFont(TestFont("DejaVu Sans", 20));
     ticker.SetText("two\nlines");
     ASSERT_EQ(ticker.Render(0, true, kFrame), S_OK);
@@ -224,7 +224,7 @@ TEST_F(TextRenderer, TickerBufferHasASpareRowAndAVerticalTickerFitsTheFrame) {
 }
 
 TEST_F(TextRenderer, TickerDirectionResetsTheScrollOnlyWhenItChanges) {
-    CTextLayer ticker(TextLayerKind::kTicker);
+    CTickerLayer ticker;
     ticker.SetText("news");
     ASSERT_EQ(ticker.Render(0, true, kFrame), S_OK);
     ticker.Motion().pos = 123;
@@ -235,7 +235,7 @@ TEST_F(TextRenderer, TickerDirectionResetsTheScrollOnlyWhenItChanges) {
     EXPECT_EQ(ticker.Motion().pauseFrames, 4.0);
 
     ASSERT_EQ(ticker.Render(1, true, kFrame), S_OK);
-    EXPECT_EQ(ticker.Motion().direction, 1);
+    EXPECT_EQ(ticker.Direction(), TickerDirection::kVertical);
     EXPECT_EQ(ticker.Motion().pos, 576) << "vertical enters at the bottom";
     EXPECT_EQ(ticker.Motion().pauseFrames, 0.0);
     EXPECT_EQ(ticker.Motion().fraction, 0.0);
@@ -245,44 +245,37 @@ TEST_F(TextRenderer, TickerDirectionResetsTheScrollOnlyWhenItChanges) {
 
     // Hiding in another direction still switches it.
     EXPECT_EQ(ticker.Render(0, false, kFrame), S_OK);
-    EXPECT_EQ(ticker.Motion().direction, 0);
+    EXPECT_EQ(ticker.Direction(), TickerDirection::kHorizontal);
     EXPECT_EQ(ticker.Motion().pos, 720);
     EXPECT_FALSE(ticker.IsShown());
     EXPECT_TRUE(ticker.Image().Empty());
-
-    // The caption has no direction.
-    CTextLayer caption(TextLayerKind::kCaption);
-    caption.SetText("c");
-    ASSERT_EQ(caption.Render(2, true, kFrame), S_OK);
-    EXPECT_EQ(caption.Motion().pos, -1);
 }
 
 // Every failure: result 1, not shown, no image, no GDI object left (the fixture checks).
 TEST_F(TextRenderer, FailuresLeaveNoImageAndNoGdiObject) {
     struct Case {
         const char* what;
-        TextLayerKind kind;
         int index;
         std::string text;
         LONG fontHeight;
         int32_t margin;
         FrameSize frame;
     } cases[] = {
-        {"empty ticker without margin", TextLayerKind::kTicker, 0, "", 20, 0, kFrame},
-        {"font taller than any picture", TextLayerKind::kCaption, 2, "a", INT32_MAX, 10, kFrame},
-        {"most negative height", TextLayerKind::kTicker, 0, "a", INT32_MIN, 10, kFrame},
-        {"vertical ticker before a frame", TextLayerKind::kTicker, 1, "a", 20, 10, FrameSize{}},
-        {"wider than the limit", TextLayerKind::kTicker, 0, std::string(2000, 'W'), 48, 10, kFrame},
-        {"taller than the limit", TextLayerKind::kCaption, 2, std::string(1 << 20, '\n') + "x", 20,
-         10, kFrame},
+        {"empty ticker without margin", 0, "", 20, 0, kFrame},
+        {"font taller than any picture", 2, "a", INT32_MAX, 10, kFrame},
+        {"most negative height", 0, "a", INT32_MIN, 10, kFrame},
+        {"vertical ticker before a frame", 1, "a", 20, 10, FrameSize{}},
+        {"wider than the limit", 0, std::string(2000, 'W'), 48, 10, kFrame},
+        {"taller than the limit", 2, std::string(1 << 20, '\n') + "x", 20, 10, kFrame},
     };
     for (const Case& c : cases) {
-        CTextLayer layer(c.kind);
+        TextLayers layers;
+        CTextLayer& layer = layers.For(c.index);
         layer.SetText("shown before");
         layer.SetFont(TestFont("DejaVu Sans", 20));
         ASSERT_EQ(layer.Render(c.index, true, kFrame), S_OK) << c.what;
         layer.SetText(c.text.c_str());
-        layer.SetMargin(c.margin);
+        layers.ticker.SetMargin(c.margin);
         layer.SetFont(TestFont("DejaVu Sans", c.fontHeight));
         EXPECT_EQ(layer.Render(c.index, true, c.frame), S_FALSE) << c.what;
         EXPECT_FALSE(layer.IsShown()) << c.what;
@@ -301,7 +294,7 @@ TEST_F(TextRenderer, AnyTextRenders) {
         std::string(300, ' ') + "x",
     };
     for (const std::string& text : texts) {
-        CTextLayer caption(TextLayerKind::kCaption);
+        CCaptionLayer caption;
         caption.SetFont(TestFont("DejaVu Sans", 12));
         caption.SetText(text.c_str());
         const HRESULT result = caption.Render(2, true, kFrame);

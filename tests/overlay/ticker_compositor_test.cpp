@@ -43,9 +43,9 @@ DWORD Macropixel(COLORREF color) {
 // Speed 2.5 moves 2, 3, 2, 3 ... pixels; speed 0 never moves.
 TEST(CompositeTicker, MovesByWholePixelsCarryingTheFraction) {
     std::mt19937 rng(1);
-    const std::vector<BYTE> text = KeyedPixels(64, 16, kTextKey, rng);
+    const std::vector<BYTE> text = KeyedPixels(64, 16, kTextKeyColor, rng);
     TestFrame frame(720, 64, rng);
-    TickerMotionState motion{720, 0.0, 0.0};
+    TickerMotion motion{720, 0.0, 0.0};
     std::vector<int32_t> steps;
     for (int i = 0; i < 8; ++i) {
         const int32_t before = motion.pos;
@@ -55,7 +55,7 @@ TEST(CompositeTicker, MovesByWholePixelsCarryingTheFraction) {
     }
     EXPECT_EQ(steps, (std::vector<int32_t>{2, 3, 2, 3, 2, 3, 2, 3}));
 
-    TickerMotionState still{100, 0.0, 0.0};
+    TickerMotion still{100, 0.0, 0.0};
     for (int i = 0; i < 5; ++i) {
         CompositeTicker(frame.Target(), Layer(text, 64, 16), Look(false, kTransparent, 0, 0, 0.0),
                         still);
@@ -68,11 +68,11 @@ TEST(CompositeTicker, MovesByWholePixelsCarryingTheFraction) {
 TEST(CompositeTicker, PassesAndPauses) {
     std::mt19937 rng(2);
     constexpr LONG kW = 720, kTickerW = 100;
-    const std::vector<BYTE> text = KeyedPixels(kTickerW, 16, kTextKey, rng);
+    const std::vector<BYTE> text = KeyedPixels(kTickerW, 16, kTextKeyColor, rng);
     for (int32_t repeat : {2, -1}) {
         TestFrame frame(kW, 32, rng);
         const TickerLook look = Look(false, kTransparent, 0, repeat, 2.5);
-        TickerMotionState motion{kW, 0.0, 0.0};
+        TickerMotion motion{kW, 0.0, 0.0};
         int frames = 0;
         TickerOutcome outcome = TickerOutcome::kShown;
         while (motion.pos == kW || motion.pos + kTickerW >= 0) {
@@ -126,17 +126,17 @@ TEST(CompositeTicker, ClipsAtEveryEdge) {
     };
     std::mt19937 rng(3);
     for (const ClipCase& c : cases) {
-        const std::vector<BYTE> text = KeyedPixels(c.w, c.h, kTextKey, rng);
+        const std::vector<BYTE> text = KeyedPixels(c.w, c.h, kTextKeyColor, rng);
         for (CompositePath path : {CompositePath::kReference, CompositePath::kFast}) {
             TestFrame frame(c.frameW, c.frameH, rng);
             std::vector<BYTE> expected = frame.Picture();
             ExpectKeyedRegion(expected, c.frameW, text, c.w, c.fx, c.fy, c.lx, c.ly, c.vw, c.vh,
-                              kTextKey, 0);
+                              kTextKeyColor, 0);
             LayerPixels layer = Layer(text, c.w, c.h);
             if (path == CompositePath::kFast) {
-                layer.coverage = compositor_test::KeyedCoverage(text, c.w, kTextKey);
+                layer.coverage = compositor_test::KeyedCoverage(text, c.w, kTextKeyColor);
             }
-            TickerMotionState motion{c.pos, 0.0, 0.0};
+            TickerMotion motion{c.pos, 0.0, 0.0};
             CompositeTicker(frame.Target(), layer, Look(c.vertical, kTransparent, c.align, 0, 0.0),
                             motion, path);
             EXPECT_EQ(frame.Picture(), expected) << c.name;
@@ -154,7 +154,7 @@ TEST(CompositeTicker, OpaqueHorizontalPaintsItsBand) {
     for (size_t i = 0; i < box.size(); ++i) box[i] = BYTE(i);
     TestFrame frame(kW, kH, rng);
     const std::vector<BYTE> before = frame.Picture();
-    TickerMotionState motion{-50, 0.0, 0.0};
+    TickerMotion motion{-50, 0.0, 0.0};
     CompositeTicker(frame.Target(), Layer(box, kTickerW, kTickerH, true),
                     Look(false, kNavy, 1, 0, 0), motion);
     const std::vector<BYTE> after = frame.Picture();
@@ -180,7 +180,7 @@ TEST(CompositeTicker, OpaqueVerticalCoversTheFrame) {
     for (size_t i = 0; i < box.size(); ++i) box[i] = BYTE(i * 7);
     const TickerLook look = Look(true, kNavy, 2, 0, 4.0);
     const DWORD back = Macropixel(kNavy);
-    TickerMotionState motion{-8, 0.0, 0.0};
+    TickerMotion motion{-8, 0.0, 0.0};
     TestFrame frame(kW, kH, rng);
     EXPECT_TRUE(TickerPaintsWholeFrame(look, motion));
     CompositeTicker(frame.Target(), Layer(box, kTickerW, kTickerH, true), look, motion);
@@ -206,7 +206,7 @@ TEST(CompositeTicker, OpaqueVerticalCoversTheFrame) {
     EXPECT_EQ(motion.pos, kH);
     EXPECT_TRUE(frame.GuardsIntact());
 
-    TickerMotionState waiting{kH, 0.0, 3.0};
+    TickerMotion waiting{kH, 0.0, 3.0};
     EXPECT_FALSE(TickerPaintsWholeFrame(look, waiting));
     const std::vector<BYTE> before = frame.Picture();
     CompositeTicker(frame.Target(), Layer(box, kTickerW, kTickerH, true), look, waiting);
@@ -220,12 +220,12 @@ TEST(CompositeTicker, OpaqueVerticalCoversTheFrame) {
 // Positions and speeds at the ends of their ranges neither overflow nor write outside the frame.
 TEST(CompositeTicker, ExtremePositionsStayInTheFrame) {
     std::mt19937 rng(6);
-    const std::vector<BYTE> text = KeyedPixels(40, 8, kTextKey, rng);
+    const std::vector<BYTE> text = KeyedPixels(40, 8, kTextKeyColor, rng);
     for (int32_t pos : {INT32_MIN, INT32_MIN + 1, -41, 719, INT32_MAX}) {
         for (double speed : {0.0, 1e12}) {
             for (bool vertical : {false, true}) {
                 TestFrame frame(96, 16, rng);
-                TickerMotionState motion{pos, 0.0, 0.0};
+                TickerMotion motion{pos, 0.0, 0.0};
                 CompositeTicker(frame.Target(), Layer(text, 40, 8),
                                 Look(vertical, kTransparent, 2, 1, speed), motion);
                 EXPECT_TRUE(frame.GuardsIntact()) << pos;

@@ -12,13 +12,10 @@ void CDrawingCanvas::Composite(const WorkFrameView& work) {
     // Without bounds for every row, every column counts.
     const CanvasRowBounds& bounds = m_bounds;
     if (bounds.Height() == Height()) {
-        canvas.coverage = [&bounds](LONG row) {
-            const CanvasRowSpan span = bounds.Row(row);
-            return span.Empty() ? ColumnRange{0, 0} : ColumnRange{span.first, span.last + 1};
-        };
+        canvas.coverage = [&bounds](LONG row) { return bounds.Row(row); };
     }
     // The eraser cursor shows while the drawing pen is the eraser-square kind.
-    const Brush* cursor = m_drawPen.brush.kind == 4 ? &m_erasePen.brush : nullptr;
+    const Brush* cursor = m_drawPen.brush.kind == kBrushEraserSquare ? &m_erasePen.brush : nullptr;
     // Where the prepared rows do not pay with the process's kernels, or without memory for the
     // copy, the canvas is composited directly; the rows changed meanwhile stay marked for the copy.
     const bool prepared = bounds.Height() == Height() && Kernels().preparedRowsPay &&
