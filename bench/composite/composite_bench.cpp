@@ -8,12 +8,17 @@
 // of the pixels) or a drawing covering the whole frame. Text and logos are rendered by the filter
 // through IOverlayControl from real fonts and BMP files, the drawing with its pen methods.
 //
-// Cases: pass-through, each layer alone, all layers, all layers with the full drawing. The table
-// at the end divides each case's time per frame by the pass-through's. Goals: all layers <= 1.25,
-// all layers with the full drawing <= 2.5. Beside them, the time to bring the drawing's prepared
-// copy up to date after a change to every row, and after one stamp.
+// Cases: pass-through, each layer alone, all layers, all layers with the full drawing. Input frames
+// come from a ring larger than the last-level cache, as decoded frames do. In the same run, two
+// references: one memcpy of a frame from and to main memory (rings of source and destination
+// frames), and a chain a libyuv user would build (one copy of the frame, then for each layer's
+// rectangle YUY2ToARGB, ARGBBlend of the layer, ARGBToYUY2 back) over the scene's rectangles. The
+// table at the end gives the ratios. Beside them, the time to bring the drawing's prepared copy up
+// to date after a change to every row, and after one stamp, and a long stroke painted as a union
+// against stamping every step.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +42,10 @@
 #include "tools/testfilters/test_source.h"
 #include "tools/testfilters/video_types.h"
 
+#if QX_HAVE_LIBYUV
+#include <libyuv.h>
+#endif
+
 namespace {
 
 struct BenchSize {
@@ -57,6 +66,7 @@ struct BenchCase {
     const char* name;
     unsigned layers;
 };
+constexpr unsigned kAllLayers = kCaption | kTicker | kLogo0 | kLogo1 | kSparseDrawing;
 constexpr BenchCase kCases[] = {
     {"PassThrough", 0},
     {"Caption", kCaption},
@@ -64,7 +74,7 @@ constexpr BenchCase kCases[] = {
     {"Logo0", kLogo0},
     {"Logo1", kLogo1},
     {"SparseDrawing", kSparseDrawing},
-    {"AllLayers", kCaption | kTicker | kLogo0 | kLogo1 | kSparseDrawing},
+    {"AllLayers", kAllLayers},
     {"AllLayersFullDrawing", kCaption | kTicker | kLogo0 | kLogo1 | kFullDrawing},
 };
 
@@ -81,10 +91,23 @@ std::string WriteLogo(LONG width, LONG height) {
     return path;
 }
 
-// source -> overlay -> counting sink, running; frames handed to the overlay's input pin.
+// Frames in a ring: enough to overflow a last-level cache of up to 96 MiB, so each one comes from
+// main memory.
+int RingFrames(size_t frameBytes) {
+    return int((size_t{96} << 20) / frameBytes + 1);
+}
+
+void FillRandom(BYTE* data, size_t bytes, unsigned seed) {
+    std::minstd_rand random(seed);
+    for (size_t i = 0; i < bytes; ++i) data[i] = BYTE(random());
+}
+
+// source -> overlay -> counting sink, running; frames from a ring of input samples handed to the
+// overlay's input pin.
 class Rig {
   public:
-    Rig(LONG width, LONG height, unsigned layers) : m_width(width), m_height(height) {
+    Rig(LONG width, LONG height, unsigned layers, int frames = 1)
+        : m_width(width), m_height(height) {
         const LONG bytes = width * height * 2;
         m_graph = CFilterGraph::Create();
         const CMediaType type = MakeYuy2Type(width, height);
@@ -93,8 +116,13 @@ class Rig {
         m_source->SetEndOfStream(false);
         m_filter = OverlayFilterProbe::Create();
         m_sink = CTestSink::Create();
-        m_sink->SetSampleCallback([this](IMediaSample*, const AM_SAMPLE2_PROPERTIES&) {
+        m_sink->SetSampleCallback([this](IMediaSample* sample, const AM_SAMPLE2_PROPERTIES&) {
             ++m_delivered;
+            if (m_onOutput) {
+                BYTE* data = nullptr;
+                sample->GetPointer(&data);
+                m_onOutput(data);
+            }
             return S_OK;
         });
         m_graph->AddFilter(m_source, L"source");
@@ -106,21 +134,23 @@ class Rig {
         HRESULT hr = S_OK;
         m_allocator = new CMemAllocator(NAME("bench input"), nullptr, &hr);
         m_allocator->AddRef();
-        ALLOCATOR_PROPERTIES want{1, bytes, 16, 0}, got{};
+        ALLOCATOR_PROPERTIES want{frames, bytes, 16, 0}, got{};
         m_ok = m_ok && m_allocator->SetProperties(&want, &got) == S_OK &&
-               m_allocator->Commit() == S_OK &&
-               m_allocator->GetBuffer(&m_sample, nullptr, nullptr, 0) == S_OK;
-        if (m_ok) {
+               m_allocator->Commit() == S_OK;
+        for (int i = 0; m_ok && i < frames; ++i) {
+            IMediaSample* sample = nullptr;
+            m_ok = m_allocator->GetBuffer(&sample, nullptr, nullptr, 0) == S_OK;
+            if (!m_ok) break;
+            m_samples.push_back(sample);
             BYTE* data = nullptr;
-            m_sample->GetPointer(&data);
-            std::minstd_rand random(7);
-            for (LONG i = 0; i < bytes; ++i) data[i] = BYTE(random());
+            sample->GetPointer(&data);
+            FillRandom(data, size_t(bytes), 7 + unsigned(i));
         }
         m_ok = m_ok && m_graph->Run() == S_OK && ShowLayers(layers);
     }
     ~Rig() {
         m_graph->Stop();
-        if (m_sample) m_sample->Release();
+        for (IMediaSample* sample : m_samples) sample->Release();
         m_allocator->Decommit();
         m_allocator->Release();
         m_source->Release();
@@ -144,8 +174,17 @@ class Rig {
     const CDrawingCanvas& Drawing() { return m_filter->Drawing(); }
 
     bool Frame() {
-        return static_cast<CTransformInputPin*>(m_filter->GetPin(0))->Receive(m_sample) == S_OK;
+        IMediaSample* sample = m_samples[m_next];
+        m_next = (m_next + 1) % m_samples.size();
+        return static_cast<CTransformInputPin*>(m_filter->GetPin(0))->Receive(sample) == S_OK;
     }
+    // The first input frame, and a callback that sees every delivered frame's bytes.
+    const BYTE* Input() const {
+        BYTE* data = nullptr;
+        m_samples[0]->GetPointer(&data);
+        return data;
+    }
+    void OnOutput(std::function<void(const BYTE*)> callback) { m_onOutput = std::move(callback); }
 
   private:
     bool ShowLayers(unsigned layers) {
@@ -227,12 +266,14 @@ class Rig {
     OverlayFilterProbe* m_filter = nullptr;
     CTestSink* m_sink = nullptr;
     CMemAllocator* m_allocator = nullptr;
-    IMediaSample* m_sample = nullptr;
+    std::vector<IMediaSample*> m_samples;
+    size_t m_next = 0;
+    std::function<void(const BYTE*)> m_onOutput;
     long m_delivered = 0;
 };
 
 void Frames(benchmark::State& state, BenchSize size, BenchCase c) {
-    Rig rig(size.width, size.height, c.layers);
+    Rig rig(size.width, size.height, c.layers, RingFrames(size_t(size.width) * size.height * 2));
     if (!rig.Ok()) {
         state.SkipWithError("the scene could not be set up");
         return;
@@ -250,6 +291,110 @@ void Frames(benchmark::State& state, BenchSize size, BenchCase c) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     if (c.layers & (kSparseDrawing | kFullDrawing)) state.counters["drawn"] = rig.Drawn();
 }
+
+// 64-byte aligned frames.
+using Frame = std::unique_ptr<BYTE, decltype(&std::free)>;
+Frame AllocateFrame(size_t bytes) {
+    return Frame(static_cast<BYTE*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)), &std::free);
+}
+
+// One memcpy of a frame from and to main memory: a ring of sources and a ring of destinations.
+void Memcpy(benchmark::State& state, BenchSize size) {
+    const size_t bytes = size_t(size.width) * size_t(size.height) * 2;
+    std::vector<Frame> ins, outs;
+    for (int i = 0; i < RingFrames(bytes); ++i) {
+        ins.push_back(AllocateFrame(bytes));
+        outs.push_back(AllocateFrame(bytes));
+        FillRandom(ins.back().get(), bytes, unsigned(i));
+        std::memset(outs.back().get(), 0, bytes);
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        std::memcpy(outs[next].get(), ins[next].get(), bytes);
+        next = (next + 1) % ins.size();
+        benchmark::ClobberMemory();
+    }
+}
+
+// A rectangle of the frame one layer writes.
+struct LayerRect {
+    LONG x = 0, y = 0, width = 0, height = 0;
+};
+
+// The rectangle a layer changes: the box of the bytes that differ from the input, in whole pixel
+// pairs, over the first 200 frames (the ticker enters from the right edge and moves).
+LayerRect RectOf(BenchSize size, unsigned layer) {
+    Rig rig(size.width, size.height, layer);
+    const BYTE* input = rig.Input();
+    LONG left = size.width, right = -1, top = size.height, bottom = -1;
+    rig.OnOutput([&](const BYTE* out) {
+        for (LONG y = 0; y < size.height; ++y) {
+            for (LONG x = 0; x < size.width; x += 2) {
+                const size_t at = (size_t(y) * size.width + x) * 2;
+                if (std::memcmp(out + at, input + at, 4) == 0) continue;
+                left = std::min(left, x), right = std::max(right, x + 1);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    });
+    for (int frame = 0; frame < 200; ++frame) {
+        if (!rig.Ok() || !rig.Frame()) return {};
+    }
+    if (right < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+#if QX_HAVE_LIBYUV
+// The scene built with libyuv as its users would: the frame copied into the output, then for each
+// layer's rectangle (measured from the filter's own frames) the picture under it to ARGB, the
+// layer's premultiplied ARGB blended over it, and the result back to YUY2 in place.
+void LibyuvChain(benchmark::State& state, BenchSize size, unsigned layers) {
+    const size_t bytes = size_t(size.width) * size_t(size.height) * 2;
+    std::vector<LayerRect> rects;
+    for (unsigned layer : {kLogo0, kCaption, kTicker, kSparseDrawing, kFullDrawing, kLogo1}) {
+        if ((layers & layer) == 0) continue;
+        const LayerRect rect = RectOf(size, layer);
+        if (rect.width > 0) rects.push_back(rect);
+    }
+    if (rects.size() != size_t(__builtin_popcount(layers))) {
+        state.SkipWithError("a layer's rectangle could not be measured");
+        return;
+    }
+    std::vector<Frame> ins;
+    for (int i = 0; i < RingFrames(bytes); ++i) {
+        ins.push_back(AllocateFrame(bytes));
+        FillRandom(ins.back().get(), bytes, unsigned(i));
+    }
+    const Frame out = AllocateFrame(bytes);
+    std::vector<Frame> argbLayers;
+    const Frame picture = AllocateFrame(size_t(size.width) * size.height * 4);
+    for (const LayerRect& r : rects) {
+        const size_t layerBytes = size_t(r.width) * r.height * 4;
+        argbLayers.push_back(AllocateFrame(layerBytes));
+        FillRandom(argbLayers.back().get(), layerBytes, unsigned(r.x + r.y));
+        libyuv::ARGBAttenuate(argbLayers.back().get(), r.width * 4, argbLayers.back().get(),
+                              r.width * 4, r.width, r.height);
+    }
+    size_t next = 0;
+    const int stride = size.width * 2;
+    for (auto _ : state) {
+        std::memcpy(out.get(), ins[next].get(), bytes);
+        next = (next + 1) % ins.size();
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const LayerRect& r = rects[i];
+            BYTE* region = out.get() + size_t(r.y) * stride + size_t(r.x) * 2;
+            libyuv::YUY2ToARGB(region, stride, picture.get(), r.width * 4, r.width, r.height);
+            libyuv::ARGBBlend(argbLayers[i].get(), r.width * 4, picture.get(), r.width * 4,
+                              picture.get(), r.width * 4, r.width, r.height);
+            libyuv::ARGBToYUY2(picture.get(), r.width * 4, region, stride, r.width, r.height);
+        }
+        benchmark::ClobberMemory();
+    }
+    size_t area = 0;
+    for (const LayerRect& r : rects) area += size_t(r.width) * r.height;
+    state.counters["covered"] = double(area) / (double(size.width) * size.height);
+}
+#endif
 
 // What a frame pays first when the drawing changed: the canvas's prepared copy brought up to date.
 // kEveryRow: every row of the full drawing changed (after a size change or a rescan); kStamp: one
@@ -312,24 +457,40 @@ void Stroke(benchmark::State& state, LONG kind, StrokeWay way) {
 
 constexpr std::pair<const char*, LONG> kStrokeKinds[] = {{"disc", 0}, {"square", 1}};
 
-// The ordinary table, then each case's time per frame over the pass-through's.
+// The tier the process's kernels were chosen for (QX_CPU_MASK lowers it).
+const char* TierName() {
+    const char* name = "C";
+    for (const KernelTier& tier : kKernelTiers) {
+        if ((ProcessKernelFeatures() & tier.features) == tier.features) name = tier.name;
+    }
+    return name;
+}
+
+// The ordinary table, then each case's time per frame over its references'.
 class RatioReporter : public CFrameTimeReporter {
   public:
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf(
-            "\ntime per frame / pass-through (goals: AllLayers <= 1.25, "
-            "AllLayersFullDrawing <= 2.5)\n");
+        std::printf("\nkernel tier: %s\n", TierName());
+        const auto ratio = [&](const std::string& a, const std::string& b, const char* goal) {
+            const auto ta = FrameTime(a), tb = FrameTime(b);
+            if (!ta || !tb) return;
+            std::printf("  %-34s / %-26s %5.2f  (%.0f us, %.0f frames/s)  %s\n", a.c_str(),
+                        b.c_str(), *ta / *tb, *ta, 1e6 / *ta, goal);
+        };
+        std::printf("\ntime per frame / reference in the same run\n");
         for (const BenchSize& size : kSizes) {
-            const auto base = FrameTime(std::string("PassThrough/") + size.name);
-            if (!base) continue;
+            const std::string n = std::string("/") + size.name;
+            const bool hd = size.width == 1920;
+            ratio("PassThrough" + n, "Memcpy" + n, hd ? "goal <= 1.25" : "");
             for (const BenchCase& c : kCases) {
-                const auto time = FrameTime(std::string(c.name) + "/" + size.name);
-                if (!time) continue;
-                std::printf("  %-32s %5.2f  (%.0f frames/s)\n",
-                            (std::string(c.name) + "/" + size.name).c_str(), *time / *base,
-                            1e6 / *time);
+                if (c.layers == 0) continue;
+                const bool all = c.layers == kAllLayers;
+                ratio(c.name + n, "PassThrough" + n, all ? (hd ? "goal <= 1.25" : "") : "");
             }
+            ratio("AllLayers" + n, "LibyuvChain" + n, hd ? "goal <= 1.00" : "goal <= 0.67");
+            ratio("AllLayersFullDrawing" + n, "LibyuvChainFullDrawing" + n, "");
+            ratio("LibyuvChain" + n, "PassThrough" + n, "");
         }
         std::printf("\nstroke of 1920 pixels, radius 40: every step / union (goal: >= 20)\n");
         for (const auto& [kind, _] : kStrokeKinds) {
@@ -346,6 +507,23 @@ class RatioReporter : public CFrameTimeReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (const BenchSize& size : kSizes) {
+        benchmark::RegisterBenchmark((std::string("Memcpy/") + size.name).c_str(),
+                                     [size](benchmark::State& s) { Memcpy(s, size); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+#if QX_HAVE_LIBYUV
+        for (const auto& [name, layers] :
+             {std::pair{"LibyuvChain", kAllLayers},
+              std::pair{"LibyuvChainFullDrawing", kAllLayers - kSparseDrawing + kFullDrawing}}) {
+            benchmark::RegisterBenchmark(
+                (std::string(name) + "/" + size.name).c_str(),
+                [size, layers = layers](benchmark::State& s) { LibyuvChain(s, size, layers); })
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
+#endif
+    }
     for (const BenchSize& size : kSizes) {
         for (const BenchCase& c : kCases) {
             benchmark::RegisterBenchmark((std::string(c.name) + "/" + size.name).c_str(),
