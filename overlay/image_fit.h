@@ -3,7 +3,9 @@
 // always agree on the image's size.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "overlay/work_frame_view.h"
 #include "platform/win32/types.h"
@@ -20,6 +22,24 @@ struct ImageFit {
 // the frame's width, then to its height. Double precision, every conversion truncating. W4 may
 // exceed the frame's width when that is not a multiple of 4; the compositor clips.
 ImageFit FitImageSize(LONG bitmapWidth, LONG bitmapHeight, int32_t scale, FrameSize frame);
+
+// Where FitImageNearest puts the scaled picture and which source pixels it reads: `rows` x `cols`
+// pixels from (firstCol, firstRow) of the target; target row firstRow + r reads source row
+// SourceRow(r), and its pixel firstCol + j reads source column columnMap[j]. Empty (rows or cols
+// 0) when nothing is scaled.
+struct NearestFit {
+    int64_t rows = 0;
+    int64_t cols = 0;
+    int64_t firstRow = 0;
+    int64_t firstCol = 0;
+    int64_t ystep = 0;  // 16.16
+    int32_t srcHeight = 0;
+    std::vector<int32_t> columnMap;
+    int32_t SourceRow(int64_t r) const {
+        return static_cast<int32_t>(std::min<int64_t>((r * ystep) >> 16, srcHeight - 1));
+    }
+};
+NearestFit PlanNearestFit(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight);
 
 // Scales a 32-bit image (srcWidth x srcHeight, stride srcWidth pixels) into dst (dstWidth x
 // dstHeight, stride dstWidth pixels) by nearest neighbour, keeping the aspect ratio: the scaled

@@ -1,10 +1,17 @@
 #include "overlay/image_renderer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
+
+#include "kernels/fill.h"
 
 #include "platform/gdi/winuser.h"
 
 namespace {
+
+// The bytes of one band of rows copied through GDI at a time.
+constexpr size_t kBandBytes = size_t{4} << 20;
 
 // The GDI objects of one render call, each released by its owner in reverse order of creation.
 class ScreenDc {
@@ -71,50 +78,80 @@ class Selection {
 
 bool RenderImageLayer(const LoadedBitmap& bitmap, const ImageFit& fit, LayerImage* image) {
     const LONG sourceWidth = bitmap.Info().bmWidth;
-    const LONG rows = bitmap.Info().bmHeight;
+    const LONG sourceRows = bitmap.Info().bmHeight;
     const LONG sourceWidth4 = static_cast<LONG>((int64_t(sourceWidth) + 3) / 4 * 4);  // SW4
+    const bool scaled = sourceWidth4 > fit.width4;
+    // Unscaled (the same width: the scale never exceeds 100), the prepared image is the bitmap's
+    // first H rows.
+    const NearestFit plan =
+        scaled ? PlanNearestFit(sourceWidth4, sourceRows, fit.width4, fit.height) : NearestFit{};
+    const int64_t neededRows = scaled ? plan.rows : std::min<int64_t>(fit.height, sourceRows);
 
-    // A bitmap of SW4 x SH compatible with the screen, selected into a memory context.
+    // The bitmap goes through a screen-compatible bitmap a band of rows at a time, so that no
+    // full-size copy of it exists beside the loaded bitmap and the prepared image. A shrinking
+    // fit reads rows far apart: each band is then one row, and the rows it skips are never
+    // copied at all.
+    const size_t rowBytes = size_t(sourceWidth4) * 4;
+    const LONG bandRows =
+        scaled && plan.ystep > 65536
+            ? 1
+            : static_cast<LONG>(std::clamp<int64_t>(int64_t(kBandBytes / rowBytes), 1, sourceRows));
+
     ScreenDc screen;
     MemoryDc layerDc(screen.Get());
     OwnedBitmap layerBitmap(screen.Get() != nullptr
-                                ? CreateCompatibleBitmap(screen.Get(), sourceWidth4, rows)
+                                ? CreateCompatibleBitmap(screen.Get(), sourceWidth4, bandRows)
                                 : nullptr);
     Selection layerSelected(layerDc.Get(), layerBitmap.Get());
     if (!layerSelected.Ok()) return false;
+    MemoryDc bitmapDc(screen.Get());
+    Selection bitmapSelected(bitmapDc.Get(), bitmap.Handle());
+    if (!bitmapSelected.Ok()) return false;
 
-    const size_t sourcePixels = size_t(sourceWidth4) * size_t(rows);
     const size_t targetPixels = size_t(fit.width4) * size_t(fit.height);
-    const bool scaled = sourceWidth4 > fit.width4;
-    PixelBuffer source(sourcePixels * 4);
-    PixelBuffer target;
-    if (source.Empty() || (scaled && !target.Allocate(targetPixels * 4))) return false;
-
-    // Magenta everywhere, then the bitmap at (0, 0): the columns past its width stay magenta.
-    HBRUSH magenta = CreateSolidBrush(kImageKeyColor);
-    if (magenta == nullptr) return false;
-    const RECT whole{0, 0, sourceWidth4, rows};
-    FillRect(layerDc.Get(), &whole, magenta);
-    DeleteObject(magenta);
-    {
-        MemoryDc bitmapDc(screen.Get());
-        Selection bitmapSelected(bitmapDc.Get(), bitmap.Handle());
-        if (!bitmapSelected.Ok()) return false;
-        if (!BitBlt(layerDc.Get(), 0, 0, sourceWidth, rows, bitmapDc.Get(), 0, 0, SRCCOPY)) {
-            return false;
-        }
-    }
+    PixelBuffer band(rowBytes * size_t(bandRows));
+    PixelBuffer target(targetPixels * 4);
+    if (band.Empty() || target.Empty()) return false;
+    uint32_t* out = reinterpret_cast<uint32_t*>(target.Data());
+    if (scaled) FillRect32(out, kImageKeyColor, fit.width4, fit.height, fit.width4 * 4);
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = sourceWidth4;
-    info.bmiHeader.biHeight = -rows;  // top-down
+    info.bmiHeader.biHeight = -bandRows;  // top-down
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    if (GetDIBits(layerDc.Get(), layerBitmap.Get(), 0, UINT(rows), source.Data(), &info,
-                  DIB_RGB_COLORS) == 0) {
-        return false;
+
+    // Rows [bandStart, bandStart + bandRows) of the bitmap, magenta past its width, into `band`.
+    LONG bandStart = -1;
+    auto loadBand = [&](LONG first) {
+        HBRUSH magenta = CreateSolidBrush(kImageKeyColor);
+        if (magenta == nullptr) return false;
+        const RECT whole{0, 0, sourceWidth4, bandRows};
+        FillRect(layerDc.Get(), &whole, magenta);
+        DeleteObject(magenta);
+        const LONG rows = std::min<LONG>(bandRows, sourceRows - first);
+        if (!BitBlt(layerDc.Get(), 0, 0, sourceWidth, rows, bitmapDc.Get(), 0, first, SRCCOPY) ||
+            GetDIBits(layerDc.Get(), layerBitmap.Get(), 0, UINT(bandRows), band.Data(), &info,
+                      DIB_RGB_COLORS) == 0)
+            return false;
+        bandStart = first;
+        return true;
+    };
+    for (int64_t r = 0; r < neededRows; ++r) {
+        const LONG row = scaled ? plan.SourceRow(r) : LONG(r);
+        if (bandStart < 0 || row < bandStart || row >= bandStart + bandRows) {
+            if (!loadBand(row)) return false;
+        }
+        const uint32_t* in =
+            reinterpret_cast<const uint32_t*>(band.Data() + size_t(row - bandStart) * rowBytes);
+        if (scaled) {
+            uint32_t* to = out + (plan.firstRow + r) * int64_t(fit.width4) + plan.firstCol;
+            for (int64_t j = 0; j < plan.cols; ++j) to[j] = in[plan.columnMap[size_t(j)]];
+        } else {
+            std::memcpy(out + r * int64_t(fit.width4), in, rowBytes);
+        }
     }
     GdiFlush();
 
@@ -125,15 +162,7 @@ bool RenderImageLayer(const LoadedBitmap& bitmap, const ImageFit& fit, LayerImag
     prepared.key = kImageKeyColor;
     prepared.placedWidth = fit.width;
     prepared.placedHeight = fit.height;
-    if (scaled) {
-        FitImageNearest(reinterpret_cast<const uint32_t*>(source.Data()), sourceWidth4, rows,
-                        reinterpret_cast<uint32_t*>(target.Data()), fit.width4, fit.height);
-        prepared.pixels = std::move(target);
-    } else {
-        // The same width (the scale never exceeds 100): the bitmap unscaled, of which the
-        // compositor shows the first H rows.
-        prepared.pixels = std::move(source);
-    }
+    prepared.pixels = std::move(target);
     // The fourth byte is 0 whatever alpha the file carried, so magenta pixels match the key.
     BYTE* p = prepared.pixels.Data();
     for (size_t i = 0; i < targetPixels; ++i) p[4 * i + 3] = 0;

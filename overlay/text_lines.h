@@ -3,6 +3,7 @@
 // taken for a separator.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,3 +14,6 @@ int32_t CountLines(const std::string& text);
 // in "\n", but a last line without "\n" wins a tie. The whole text when it has no "\n" or when
 // every line is empty.
 std::string LongestLine(const std::string& text);
+
+// The first `count` characters of `text` (all of it when it is shorter).
+std::string FirstCharacters(const std::string& text, size_t count);

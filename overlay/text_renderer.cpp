@@ -11,6 +11,9 @@ namespace {
 
 constexpr POINT kOutlineOffsets[4] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
 
+// A line longer than this (in characters) is first measured by its beginning alone.
+constexpr size_t kMeasuredPrefixChars = 4096;
+
 int64_t RoundUpTo4(int64_t x) {
     return x % 4 > 0 ? x + 4 - x % 4 : x;
 }
@@ -122,6 +125,24 @@ bool RenderTextImage(const TextRenderInput& input, LayerImage* image, TextImageS
     const bool oneLine = !input.caption && input.direction == 0;
     const int64_t lines = oneLine ? 1 : CountLines(text);
     const std::string measured = oneLine ? text : LongestLine(text);
+    // Cheap bounds first, so that a text far too large is refused before it is measured: the
+    // height needs only the cell height, and a long line whose beginning is already too wide
+    // needs no more than that beginning. Advances are never negative, so the whole line is at
+    // least as wide as its beginning, give or take the shaping across the cut (two cell heights
+    // of slack). A vertical ticker is never refused for its width (it is cut to the frame's).
+    SIZE cell{};
+    if (!GetTextExtentPointA(dc, "", 0, &cell)) return false;
+    if (ComputeTextImageSize(input, 0, cell.cy, lines).height > kMaxTextImageSide) return false;
+    const bool widthRefuses = input.caption || input.direction == 0;
+    if (widthRefuses && measured.size() > kMeasuredPrefixChars) {
+        const std::string prefix = FirstCharacters(measured, kMeasuredPrefixChars);
+        SIZE head{};
+        if (prefix.size() < measured.size() &&
+            GetTextExtentPointA(dc, prefix.data(), int(prefix.size()), &head) &&
+            ComputeTextImageSize(input, int64_t(head.cx) - 2 * int64_t(cell.cy), cell.cy, lines)
+                    .width > kMaxTextImageSide)
+            return false;
+    }
     SIZE extent{};
     if (measured.size() > size_t(INT32_MAX) ||
         !GetTextExtentPointA(dc, measured.data(), int(measured.size()), &extent))

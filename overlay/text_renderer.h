@@ -49,5 +49,6 @@ void DrawTextOutline(HDC dc, const RECT* rect, const char* text, int length, COL
 // Renders the layer. On success the image (pixels, size, format, row spans) is in *image and the
 // result is true. On failure (no font, a size beyond the limits or zero, a GDI or allocation
 // failure) the result is false, *image is empty and no GDI object is left. *size receives the
-// computed size once it is known, success or not.
+// computed size once it is known, success or not; a text refused by a cheap bound before it is
+// measured (too many lines, or a line whose beginning is already too wide) leaves it untouched.
 bool RenderTextImage(const TextRenderInput& input, LayerImage* image, TextImageSize* size);

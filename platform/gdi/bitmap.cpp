@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gdi/dib_section.h"
+#include "platform/gdi/huge_pages.h"
 #include "platform/gdi/wingdi.h"
 
 namespace qxgdi {
@@ -18,7 +19,8 @@ Bitmap::Bitmap(LONG width, LONG height, bool dibSection, bool bottomUp, BYTE* bi
       m_height(height),
       m_dibSection(dibSection),
       m_bottomUp(bottomUp),
-      m_bits(bits) {}
+      m_bits(bits),
+      m_data(bits) {}
 
 std::unique_ptr<Bitmap> Bitmap::Create(LONG width, LONG height, bool dibSection, bool bottomUp) {
     if (width <= 0 || height <= 0) return nullptr;
@@ -26,7 +28,19 @@ std::unique_ptr<Bitmap> Bitmap::Create(LONG width, LONG height, bool dibSection,
     if (bytes > kMaxBitmapBytes) return nullptr;
     BYTE* bits = static_cast<BYTE*>(std::calloc(static_cast<size_t>(bytes), 1));
     if (bits == nullptr) return nullptr;
+    AdviseHugePages(bits, static_cast<size_t>(bytes));  // calloc's large blocks are fresh pages
     return std::unique_ptr<Bitmap>(new Bitmap(width, height, dibSection, bottomUp, bits));
+}
+
+std::unique_ptr<Bitmap> Bitmap::AdoptTopDown(LONG width, LONG height,
+                                             std::vector<uint8_t>&& pixels) {
+    if (width <= 0 || height <= 0) return nullptr;
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+    if (bytes > kMaxBitmapBytes || pixels.size() != bytes) return nullptr;
+    std::unique_ptr<Bitmap> bitmap(new Bitmap(width, height, true, false, nullptr));
+    bitmap->m_adopted = std::move(pixels);
+    bitmap->m_data = bitmap->m_adopted.data();
+    return bitmap;
 }
 
 HBITMAP StockBitmap() {
@@ -78,5 +92,12 @@ HBITMAP CreateDibSectionFromPixels(LONG width, LONG height, const BYTE* pixels, 
         std::memcpy(bitmap->Row(y), pixels + static_cast<size_t>(y) * stride,
                     static_cast<size_t>(width) * 4);
     }
+    return static_cast<HBITMAP>(AddObject(std::move(bitmap)));
+}
+
+HBITMAP CreateDibSectionFromImage(LONG width, LONG height, std::vector<uint8_t>&& pixels) {
+    std::lock_guard<std::recursive_mutex> guard(GdiLock());
+    std::unique_ptr<Bitmap> bitmap = Bitmap::AdoptTopDown(width, height, std::move(pixels));
+    if (!bitmap) return nullptr;
     return static_cast<HBITMAP>(AddObject(std::move(bitmap)));
 }

@@ -1,5 +1,7 @@
 #include "platform/gdi/bmp_decoder.h"
 
+#include "platform/gdi/huge_pages.h"
+
 #include <algorithm>
 #include <array>
 #include <new>
@@ -345,7 +347,9 @@ BmpStatus DecodeBmp(std::span<const uint8_t> file, BmpImage* image) {
     decoded.height = int32_t(l.rows);
     decoded.hasAlpha = l.alpha.Present();
     try {
-        decoded.pixels.assign(uint64_t(l.width) * uint64_t(l.rows) * 4, 0);
+        const size_t bytes = size_t(uint64_t(l.width) * uint64_t(l.rows) * 4);
+        qxgdi::ReserveWithHugePages(decoded.pixels, bytes);
+        decoded.pixels.assign(bytes, 0);
     } catch (const std::bad_alloc&) {
         return BmpStatus::kOutOfMemory;
     }

@@ -1,5 +1,7 @@
 #include "platform/gdi/bmp_file.h"
 
+#include "platform/gdi/huge_pages.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +57,7 @@ FileReadStatus ReadRegularFile(const char* path, uint64_t maxBytes, std::vector<
     std::vector<uint8_t> data;
     try {
         // One byte more than the file's size, so that growth since fstat shows as a longer read.
+        qxgdi::ReserveWithHugePages(data, size_t(info.st_size) + 1);
         data.resize(size_t(info.st_size) + 1);
     } catch (const std::bad_alloc&) {
         return FileReadStatus::kTooLarge;

@@ -20,7 +20,6 @@ constexpr size_t kLargestCachedGlyph = size_t{256} << 10;
 constexpr size_t kRememberedChars = 65536;
 constexpr size_t kMaxFaces = 32;
 constexpr size_t kCachedLines = 64;
-constexpr size_t kLongestCachedLine = 512;
 
 bool IsInvisibleControl(char32_t cp) {
     return cp < 0x20 || cp == 0x7F;
@@ -305,10 +304,40 @@ LineLayout FontInstance::Layout(const std::u32string& line, std::vector<int>* ad
     return layout;
 }
 
-const GlyphImage& FontInstance::Glyph(int face, uint32_t glyph) {
+InkReach FontInstance::Reach(int face) {
+    while (m_reach.size() <= size_t(face)) {
+        const Face& source = m_faces[m_reach.size()];
+        const FT_BBox& box = source.ft->bbox;
+        // A face without a usable box gives no bound.
+        constexpr int64_t kFar = int64_t{1} << 40;
+        InkReach reach{-kFar, -kFar, kFar, kFar};
+        if (box.xMin < box.xMax && box.yMin < box.yMax) {
+            const double upem = source.ft->units_per_EM;
+            const double sx = double(m_emX) / 64.0 / upem, sy = double(m_em) / 64.0 / upem;
+            const double slant =
+                source.synthItalic
+                    ? 0.25 * std::max(std::abs(double(box.yMin)), std::abs(double(box.yMax))) * sy
+                    : 0.0;
+            const int64_t margin = int64_t(std::max(m_em, m_emX) / 64) + 2;
+            reach.left = int64_t(std::floor(double(box.xMin) * sx - slant)) - margin;
+            reach.right = int64_t(std::ceil(double(box.xMax) * sx + slant)) + margin;
+            reach.top = -int64_t(std::ceil(double(box.yMax) * sy)) - margin;
+            reach.bottom = -int64_t(std::floor(double(box.yMin) * sy)) + margin;
+        }
+        m_reach.push_back(reach);
+    }
+    return m_reach[size_t(face)];
+}
+
+const GlyphImage& FontInstance::Glyph(int face, uint32_t glyph, LargeGlyphs* large) {
     const uint64_t key = (uint64_t(uint32_t(face)) << 32) | glyph;
     auto cached = m_glyphs.find(key);
     if (cached != m_glyphs.end()) return cached->second;
+    if (large != nullptr) {
+        auto kept = large->glyphs.find(key);
+        if (kept != large->glyphs.end()) return kept->second;
+    }
+    if (key == m_scratchKey) return m_scratch;
 
     GlyphImage image;
     const Face& source = m_faces[size_t(face)];
@@ -338,7 +367,12 @@ const GlyphImage& FontInstance::Glyph(int face, uint32_t glyph) {
     }
     const size_t bytes = image.coverage.size() + sizeof(GlyphImage);
     if (bytes > kLargestCachedGlyph) {
+        if (large != nullptr && large->bytes + bytes <= LargeGlyphs::kMaxBytes) {
+            large->bytes += bytes;
+            return large->glyphs.emplace(key, std::move(image)).first->second;
+        }
         m_scratch = std::move(image);
+        m_scratchKey = key;
         return m_scratch;
     }
     if (m_glyphBytes + bytes > kGlyphCacheBytes) {

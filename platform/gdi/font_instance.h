@@ -33,6 +33,22 @@ struct PlacedGlyph {
     int y;
 };
 
+// Glyphs too large for a font instance's cache, kept by one font object while it lives (a render
+// creates its font, draws the same text several times for the outline, and deletes it): each is
+// rasterised once per render rather than once per occurrence, and the memory goes with the font.
+struct LargeGlyphs {
+    static constexpr size_t kMaxBytes = size_t{64} << 20;
+    std::unordered_map<uint64_t, GlyphImage> glyphs;
+    size_t bytes = 0;
+};
+
+// Where a face's glyphs may put ink, in pixels from a glyph's origin on the baseline (y grows
+// downwards): the face's bounding box widened by an em for hinting, emboldening and slant. A
+// glyph whose reach misses the clip is never rasterised.
+struct InkReach {
+    int64_t left, top, right, bottom;
+};
+
 struct LineLayout {
     std::vector<PlacedGlyph> glyphs;
     int width = 0;
@@ -67,11 +83,17 @@ class FontInstance {
     // The file of the chosen face.
     std::string FacePath() const { return m_files.front(); }
 
+    // Lines up to this many characters are remembered by the instance.
+    static constexpr size_t kLongestCachedLine = 512;
+
     // Shapes one line (no line breaks inside) into glyphs in visual order. `advances`, when
     // given, receives each character's share of the width (for word wrapping).
     LineLayout Layout(const std::u32string& line, std::vector<int>* advances = nullptr);
-    // The rasterised glyph, from the cache when it was drawn before.
-    const GlyphImage& Glyph(int face, uint32_t glyph);
+    // The rasterised glyph, from the cache when it was drawn before. A glyph too large for the
+    // cache is kept in `large` when given and there is room, else in a scratch image that the
+    // next large glyph replaces.
+    const GlyphImage& Glyph(int face, uint32_t glyph, LargeGlyphs* large = nullptr);
+    InkReach Reach(int face);
 
   private:
     struct Face {
@@ -111,6 +133,8 @@ class FontInstance {
     std::unordered_map<uint64_t, GlyphImage> m_glyphs;
     size_t m_glyphBytes = 0;
     GlyphImage m_scratch;  // a glyph too large to keep
+    uint64_t m_scratchKey = ~uint64_t{0};
+    std::vector<InkReach> m_reach;  // per face, filled on first use
 };
 
 }  // namespace qxgdi

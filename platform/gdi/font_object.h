@@ -2,12 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "platform/gdi/font_instance.h"
 #include "platform/gdi/gdi_object.h"
 
 namespace qxgdi {
-
-class FontInstance;
 
 class Font : public GdiObject {
   public:
@@ -17,6 +17,12 @@ class Font : public GdiObject {
     const LOGFONTA logfont;
     // Resolved when the font is first used for text (the stock font) or at creation.
     std::shared_ptr<FontInstance> instance;
+    // The glyphs too large for the instance's cache, drawn with this font.
+    LargeGlyphs largeGlyphs;
+    // The last line too long for the instance's cache and its layout: a render measures a line
+    // and draws it up to five times (the outline), and shapes it once.
+    std::u32string longLine;
+    LineLayout longLayout;
 };
 
 // The font a new memory context holds: the default face at the default size.

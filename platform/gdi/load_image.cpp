@@ -19,6 +19,8 @@ HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy
     if (ReadRegularFile(name, kMaxBmpFileBytes, &bytes) != FileReadStatus::kOk) return nullptr;
     BmpImage image;
     if (DecodeBmp(bytes, &image) != BmpStatus::kOk) return nullptr;
-    return CreateDibSectionFromPixels(image.width, image.height, image.pixels.data(),
-                                      image.width * 4);
+    // The file's bytes go first, and the bitmap takes the decoded pixels over: a large file is
+    // held at most as its bytes and its pixels, and then as its pixels alone.
+    std::vector<uint8_t>().swap(bytes);
+    return CreateDibSectionFromImage(image.width, image.height, std::move(image.pixels));
 }

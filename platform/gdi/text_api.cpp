@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/brush.h"
+#include "platform/gdi/combining_limit.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/font_instance.h"
 #include "platform/gdi/font_object.h"
@@ -23,6 +24,17 @@ FontInstance* InstanceOf(DeviceContext* dc) {
     if (font == nullptr) return nullptr;
     if (!font->instance) font->instance = FontSystem::Get().Instance(font->logfont);
     return font->instance.get();
+}
+
+// The layout of one line; a line too long for the instance's cache is remembered by the font
+// object, which lives no longer than the render that uses it.
+LineLayout LayoutOf(Font& object, FontInstance& font, const std::u32string& line) {
+    if (line.size() <= FontInstance::kLongestCachedLine) return font.Layout(line);
+    if (line != object.longLine) {
+        object.longLayout = font.Layout(line);
+        object.longLine = line;
+    }
+    return object.longLayout;
 }
 
 // Without DT_NOPREFIX, "&" marks the next character as a mnemonic and "&&" stands for "&". The
@@ -103,12 +115,19 @@ uint32_t BlendPixel(uint32_t dst, uint32_t src, uint32_t a) {
     return rb | (g << 8);
 }
 
-void DrawLine(Bitmap& surface, const Clip& clip, FontInstance& font, const LineLayout& layout,
-              int64_t x, int64_t baseline, uint32_t pixel) {
+// Glyphs that cannot reach the clip are skipped before they are rasterised: a line far wider
+// than the bitmap costs its visible glyphs only.
+void DrawLine(Bitmap& surface, const Clip& clip, FontInstance& font, LargeGlyphs& large,
+              const LineLayout& layout, int64_t x, int64_t baseline, uint32_t pixel) {
     for (const PlacedGlyph& placed : layout.glyphs) {
-        const GlyphImage& glyph = font.Glyph(placed.face, placed.glyph);
-        const int64_t gx = x + placed.x + glyph.left;
-        const int64_t gy = baseline + placed.y - glyph.top;
+        const InkReach reach = font.Reach(placed.face);
+        const int64_t ox = x + placed.x, oy = baseline + placed.y;
+        if (ox + reach.right <= clip.left || ox + reach.left >= clip.right ||
+            oy + reach.bottom <= clip.top || oy + reach.top >= clip.bottom)
+            continue;
+        const GlyphImage& glyph = font.Glyph(placed.face, placed.glyph, &large);
+        const int64_t gx = ox + glyph.left;
+        const int64_t gy = oy - glyph.top;
         const int64_t x0 = std::max(gx, clip.left), x1 = std::min(gx + glyph.width, clip.right);
         const int64_t y0 = std::max(gy, clip.top), y1 = std::min(gy + glyph.height, clip.bottom);
         for (int64_t y = y0; y < y1; ++y) {
@@ -163,7 +182,9 @@ BOOL WINAPI GetTextExtentPointA(HDC hdc, LPCSTR lpString, int c, SIZE* lpsz) {
     if (dc == nullptr || lpsz == nullptr || c < 0 || (lpString == nullptr && c > 0)) return FALSE;
     FontInstance* font = InstanceOf(dc);
     if (font == nullptr) return FALSE;
-    const LineLayout layout = font->Layout(DecodeAnsi(lpString, size_t(c)));
+    std::u32string text = DecodeAnsi(lpString, size_t(c));
+    LimitCombiningRuns(text);
+    const LineLayout layout = LayoutOf(*LookupAs<Font>(dc->font), *font, text);
     lpsz->cx = layout.width;
     lpsz->cy = font->Height();
     return TRUE;
@@ -177,8 +198,10 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
     if (cchText < 0 || (lpchText == nullptr && cchText > 0)) return 0;
     FontInstance* font = InstanceOf(dc);
     if (font == nullptr) return 0;
+    Font& fontObject = *LookupAs<Font>(dc->font);
 
     std::u32string text = DecodeAnsi(lpchText, size_t(cchText));
+    LimitCombiningRuns(text);
     if (!(format & DT_NOPREFIX)) text = StripPrefixes(text);
     const bool single = (format & DT_SINGLELINE) != 0;
     std::vector<std::u32string> lines;
@@ -213,7 +236,7 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
             const int64_t y = top + int64_t(i) * lineHeight;
             // Wholly clipped lines are skipped; a line's glyphs may reach a line height beyond it.
             if (y >= clip.bottom + lineHeight || y + 2 * lineHeight <= clip.top) continue;
-            const LineLayout layout = font->Layout(lines[i]);
+            const LineLayout layout = LayoutOf(fontObject, *font, lines[i]);
             const int64_t width = layout.width;
             int64_t x = lprc->left;
             if (format & DT_CENTER) {
@@ -231,7 +254,7 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
                 }
             }
             const int64_t baseline = y + font->Ascent();
-            DrawLine(*surface, clip, *font, layout, x, baseline, textPixel);
+            DrawLine(*surface, clip, *font, fontObject.largeGlyphs, layout, x, baseline, textPixel);
             if (font->Underline()) {
                 DrawBar(*surface, clip, x, width, baseline, font->UnderlineLine(), textPixel);
             }

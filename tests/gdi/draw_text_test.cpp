@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/gdi/combining_limit.h"
 #include "platform/gdi/font_instance.h"
 #include "platform/gdi/gdi_object.h"
 #include "tests/gdi/text_fixture.h"
@@ -266,6 +267,42 @@ TEST_F(DrawText, DecorationsAndSyntheticStyles) {
         return std::count_if(p.begin(), p.end(), [](uint32_t v) { return v != 0x00EFEFEF; });
     };
     EXPECT_GT(inked(thick), inked(thin)) << "bold from the bold face or emboldened";
+}
+
+}  // namespace
+
+namespace {
+
+std::string WithMarks(const std::string& base, int marks, const char* mark = "\xCC\x81") {
+    std::string text = base;
+    for (int i = 0; i < marks; ++i) text += mark;
+    return text;
+}
+
+// A letter carries at most 30 combining marks: the rest are dropped before shaping, and a
+// character of class 0 starts a new run.
+TEST_F(DrawText, CombiningMarksPastThirtyOnOneLetterAreDropped) {
+    // Runs of `count` copies of `cp` after each other.
+    auto runs = [](std::initializer_list<std::pair<char32_t, size_t>> parts) {
+        std::u32string text;
+        for (const auto& [cp, count] : parts) text.append(count, cp);
+        return text;
+    };
+    std::u32string text = runs({{U'a', 1}, {U'\u0301', 40}, {U'b', 1}, {U'\u0323', 5}});
+    qxgdi::LimitCombiningRuns(text);
+    EXPECT_EQ(text, runs({{U'a', 1}, {U'\u0301', 30}, {U'b', 1}, {U'\u0323', 5}}));
+    std::u32string mixed = runs({{U'e', 1}, {U'\u0301', 20}, {U'\u0323', 20}});
+    qxgdi::LimitCombiningRuns(mixed);
+    EXPECT_EQ(mixed.size(), 31u) << "marks of any class count towards one run";
+
+    UseBitmap(64, 400);
+    const RECT rect{0, 300, 64, 400};
+    Draw(WithMarks("a", 30), rect, DT_NOCLIP);
+    const std::vector<uint32_t> thirty = Pixels();
+    UseBitmap(64, 400);
+    Draw(WithMarks("a", 4000), rect, DT_NOCLIP);
+    EXPECT_EQ(Pixels(), thirty);
+    EXPECT_EQ(Measure(WithMarks("a", 4000)).cx, Measure(WithMarks("a", 30)).cx);
 }
 
 }  // namespace

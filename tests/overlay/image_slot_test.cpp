@@ -81,6 +81,9 @@ TEST_F(ImageSlotTest, PreparedImagesOfTheExamples) {
         {"1000 x 1000 at 50: scaled", 1000, 1000, 50, kPal, 500, 500, false},
         {"2000 x 500: fitted to the width", 2000, 500, 100, kPal, 720, 180, false},
         {"frame 718 wide: W4 720 beyond it", 1436, 200, 100, {718, 576}, 720, 100, false},
+        // Bitmaps larger than one band of rows copied through GDI at a time.
+        {"1200 x 1000 unscaled, in two bands", 1200, 1000, 100, {1200, 1000}, 1200, 1000, true},
+        {"301 x 3000 shrunk to the frame's height", 301, 3000, 100, kPal, 60, 576, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +112,17 @@ TEST_F(ImageSlotTest, PreparedImagesOfTheExamples) {
             }
             ASSERT_EQ(image.rowSpans[y].first, first < 0 ? 0 : first) << y;
             ASSERT_EQ(image.rowSpans[y].last, last) << y;
+        }
+        if (!c.unscaled) {
+            // The whole bitmap, magenta past its width, scaled in one piece.
+            const int32_t sw4 = (c.bw + 3) / 4 * 4;
+            std::vector<uint32_t> source(size_t(sw4) * size_t(c.bh), kImageKeyColor);
+            for (int32_t y = 0; y < c.bh; ++y) {
+                for (int32_t x = 0; x < c.bw; ++x) source[size_t(y) * sw4 + x] = Pattern(x, y);
+            }
+            std::vector<uint32_t> expected(size_t(c.w4) * size_t(c.h));
+            FitImageNearest(source.data(), sw4, c.bh, expected.data(), c.w4, c.h);
+            ASSERT_EQ(std::memcmp(image.pixels.Data(), expected.data(), expected.size() * 4), 0);
         }
     }
 }
