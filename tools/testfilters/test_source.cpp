@@ -4,70 +4,37 @@
 #include <cstring>
 #include <new>
 
-#include "tools/testfilters/video_types.h"
-
 CTestSourcePin::CTestSourcePin(CTestSource* pFilter, CCritSec* pLock, HRESULT* phr)
-    : CBaseOutputPin(NAME("CTestSourcePin"), pFilter, pLock, phr, L"Output"), m_pSource(pFilter) {}
+    : CPushSourcePin(NAME("CTestSourcePin"), pFilter, pLock, phr), m_pSource(pFilter) {}
 
 CTestSourcePin::~CTestSourcePin() {
     StopThread();
 }
 
-HRESULT CTestSourcePin::CheckMediaType(const CMediaType* pmt) {
-    return pmt && *pmt == m_pSource->Type() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+CMediaType CTestSourcePin::OfferedType() {
+    return m_pSource->Type();
 }
 
-HRESULT CTestSourcePin::GetMediaType(int iPosition, CMediaType* pMediaType) {
-    if (iPosition < 0) return E_INVALIDARG;
-    if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
-    *pMediaType = m_pSource->Type();
-    return S_OK;
+LONG CTestSourcePin::BufferCount() {
+    return m_pSource->m_bufferCount;
 }
 
-HRESULT CTestSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) {
-    ALLOCATOR_PROPERTIES request = *pProp;
-    request.cBuffers = std::max(request.cBuffers, m_pSource->m_bufferCount);
-    request.cbBuffer =
-        std::max({request.cbBuffer, SampleBytesFor(m_mt), m_pSource->m_largestFrame, LONG{1}});
-    ALLOCATOR_PROPERTIES actual{};
-    const HRESULT hr = pAlloc->SetProperties(&request, &actual);
-    if (FAILED(hr)) return hr;
-    *pProp = actual;
-    return actual.cBuffers < request.cBuffers || actual.cbBuffer < request.cbBuffer ? E_FAIL : S_OK;
+LONG CTestSourcePin::BufferBytes() {
+    return std::max(CPushSourcePin::BufferBytes(), m_pSource->m_largestFrame);
 }
 
-HRESULT CTestSourcePin::Active() {
-    const HRESULT hr = CBaseOutputPin::Active();
-    if (FAILED(hr)) return hr;
-    StopThread();
-    m_stopRequested = false;
+void CTestSourcePin::OnStreamStart() {
     m_pSource->m_streamResult = S_OK;
-    m_thread = std::thread([this] { Stream(); });
-    return S_OK;
-}
-
-HRESULT CTestSourcePin::Inactive() {
-    m_stopRequested = true;
-    const HRESULT hr = CBaseOutputPin::Inactive();
-    StopThread();
-    return hr;
-}
-
-void CTestSourcePin::StopThread() {
-    m_stopRequested = true;
-    if (m_thread.joinable()) m_thread.join();
 }
 
 void CTestSourcePin::Stream() {
     const auto fail = [&](HRESULT hr) {
         // Failures caused by the graph stopping (downstream first) are the normal way to end.
-        const bool stopping =
-            m_stopRequested || hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_COMMITTED;
-        if (stopping) return;
+        if (IsStopping(hr)) return;
         m_pSource->m_streamResult = hr;
         m_pSource->NotifyEvent(EC_ERRORABORT, hr, 0);
     };
-    for (int index = 0; !m_stopRequested; ++index) {
+    for (int index = 0; !StopRequested(); ++index) {
         SourceFrame frame;
         if (!m_pSource->m_generator || !m_pSource->m_generator(index, frame)) {
             if (m_pSource->m_sendEndOfStream) DeliverEndOfStream();

@@ -10,12 +10,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "platform/com/com_ptr.h"
 #include "platform/dshow/base_filter.h"
-#include "platform/dshow/output_pin.h"
+#include "tools/testfilters/push_source_pin.h"
 
 // {5E2D7A10-7C1B-4C0E-9A61-2B3C4D5E6F01}
 QX_DEFINE_GUID(CLSID_QxTestSource, 0x5E2D7A10, 0x7C1B, 0x4C0E, 0x9A, 0x61, 0x2B, 0x3C, 0x4D, 0x5E,
@@ -40,31 +39,22 @@ using FrameGenerator = std::function<bool(int index, SourceFrame& frame)>;
 
 class CTestSource;
 
-class CTestSourcePin : public CBaseOutputPin {
+class CTestSourcePin : public CPushSourcePin {
   public:
     CTestSourcePin(CTestSource* pFilter, CCritSec* pLock, HRESULT* phr);
     ~CTestSourcePin() override;
 
-    // Only the source's own media type.
-    HRESULT CheckMediaType(const CMediaType* pmt) override;
-    HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
-    // At least the buffer count asked of the source and a buffer of the type's sample size (or of
-    // the largest memory frame); E_FAIL when the allocator grants less.
-    HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
-    // Commit, then start the streaming thread.
-    HRESULT Active() override;
-    // Decommit (waking a thread waiting for a buffer), then end and join the streaming thread.
-    HRESULT Inactive() override;
-    // Quality messages from downstream are ignored.
-    STDMETHODIMP Notify(IBaseFilter*, Quality) override { return S_OK; }
+  protected:
+    // The source's own media type.
+    CMediaType OfferedType() override;
+    LONG BufferCount() override;
+    // The type's sample size, or the largest memory frame when that is larger.
+    LONG BufferBytes() override;
+    void OnStreamStart() override;
+    void Stream() override;
 
   private:
-    void Stream();
-    void StopThread();
-
     CTestSource* m_pSource;
-    std::thread m_thread;
-    std::atomic<bool> m_stopRequested{false};
 };
 
 class CTestSource : public CBaseFilter {
