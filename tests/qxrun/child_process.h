@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,9 @@ namespace qxrun::testing {
 struct ProcessResult {
     int exitCode = -1;  // -1 when it did not exit normally
     std::string out, err;
+    // The largest resident set of the process and the descendants it waited for (a shell's
+    // pipeline), in KiB.
+    long peakKb = 0;
 };
 
 class ChildProcess {
@@ -62,13 +66,16 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     void Signal(int signal) { kill(m_pid, signal); }
+    pid_t Pid() const { return m_pid; }
 
     ProcessResult Wait() {
         int status = 0;
-        waitpid(m_pid, &status, 0);
+        rusage usage{};
+        wait4(m_pid, &status, 0, &usage);
         m_waited = true;
         ProcessResult r;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.peakKb = usage.ru_maxrss;
         r.out = ReadAll(m_outPath);
         r.err = ReadAll(m_errPath);
         return r;

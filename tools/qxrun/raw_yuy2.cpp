@@ -1,5 +1,6 @@
 #include "tools/qxrun/raw_yuy2.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qxrun {
@@ -21,7 +22,26 @@ RawYuy2Reader::RawYuy2Reader(std::unique_ptr<InputStream> in, const VideoFormat&
 
 ReadResult RawYuy2Reader::ReadInto(uint8_t* yuy2) {
     const uint64_t offset = m_in->Offset();
-    const size_t got = m_in->Read(yuy2, m_frameBytes);
+    return Outcome(m_in->Read(yuy2, m_frameBytes), offset);
+}
+
+ReadResult RawYuy2Reader::Read(Frame* frame) {
+    const uint64_t offset = m_in->Offset();
+    constexpr size_t kChunk = size_t{4} << 20;
+    frame->clear();
+    size_t got = 0;
+    while (got < m_frameBytes) {
+        const size_t step = std::min(kChunk, m_frameBytes - got);
+        frame->resize(got + step);
+        const size_t n = m_in->Read(frame->data() + got, step);
+        got += n;
+        if (n < step) break;
+    }
+    frame->resize(got);
+    return Outcome(got, offset);
+}
+
+ReadResult RawYuy2Reader::Outcome(size_t got, uint64_t offset) {
     const std::string err = m_in->ReadError();
     if (m_in->Interrupted()) return ReadResult::kEnd;
     if (got == m_frameBytes) {

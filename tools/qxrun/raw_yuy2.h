@@ -17,8 +17,12 @@ class RawYuy2Reader : public VideoSource {
                                                const VideoFormat& format, std::string* error);
     const VideoFormat& Format() const override { return m_format; }
     ReadResult ReadInto(uint8_t* yuy2) override;
+    // `frame` grows with the bytes that arrive.
+    ReadResult Read(Frame* frame) override;
 
   private:
+    // The outcome of a read of `got` bytes that began at `offset`.
+    ReadResult Outcome(size_t got, uint64_t offset);
     RawYuy2Reader(std::unique_ptr<InputStream> in, const VideoFormat& format);
     std::unique_ptr<InputStream> m_in;
     VideoFormat m_format;

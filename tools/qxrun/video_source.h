@@ -17,8 +17,11 @@ class VideoSource {
     // kError, Error() says what went wrong, naming the input; every frame before it was delivered
     // whole.
     virtual ReadResult ReadInto(uint8_t* yuy2) = 0;
-    // The same into `frame`, sized to the frame first.
-    ReadResult Read(Frame* frame) {
+    // The same into `frame`, which holds the frame afterwards. May override: the default sizes
+    // `frame` first; a reader of a stream grows it (or its own buffer) with the bytes that
+    // arrive, so a header that claims a huge picture costs no memory before its frame's bytes
+    // are there, and a stream that ends early costs what it delivered.
+    virtual ReadResult Read(Frame* frame) {
         frame->resize(Yuy2FrameBytes(Format().width, Format().height));
         return ReadInto(frame->data());
     }

@@ -166,6 +166,20 @@ Y4mReader::Y4mReader(std::unique_ptr<InputStream> in, VideoFormat format)
     : m_in(std::move(in)), m_format(format), m_converter(m_format) {}
 
 ReadResult Y4mReader::ReadInto(uint8_t* yuy2) {
+    const ReadResult r = ReadPlanes();
+    if (r == ReadResult::kFrame) m_converter.ToYuy2(m_planes.data(), yuy2);
+    return r;
+}
+
+ReadResult Y4mReader::Read(Frame* frame) {
+    const ReadResult r = ReadPlanes();
+    if (r != ReadResult::kFrame) return r;
+    frame->resize(Yuy2FrameBytes(m_format.width, m_format.height));
+    m_converter.ToYuy2(m_planes.data(), frame->data());
+    return r;
+}
+
+ReadResult Y4mReader::ReadPlanes() {
     const std::string where = m_in->Name() + ": frame " + std::to_string(m_frames + 1) +
                               " (at byte " + std::to_string(m_in->Offset()) + "): ";
     switch (m_in->ReadLine(&m_line, kMaxLineLength)) {
@@ -205,7 +219,6 @@ ReadResult Y4mReader::ReadInto(uint8_t* yuy2) {
                     std::to_string(frameBytes) + " bytes" +
                     (err.empty() ? "" : " (read error: " + err + ")"));
     }
-    m_converter.ToYuy2(m_planes.data(), yuy2);
     ++m_frames;
     return ReadResult::kFrame;
 }

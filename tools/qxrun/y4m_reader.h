@@ -21,6 +21,8 @@ class Y4mReader : public VideoSource {
 
     const VideoFormat& Format() const override { return m_format; }
     ReadResult ReadInto(uint8_t* yuy2) override;
+    // `frame` is sized once the planes are read whole.
+    ReadResult Read(Frame* frame) override;
     // Frames read so far.
     int64_t FramesRead() const { return m_frames; }
 
@@ -29,6 +31,8 @@ class Y4mReader : public VideoSource {
 
   private:
     Y4mReader(std::unique_ptr<InputStream> in, VideoFormat format);
+    // The next frame's FRAME line and planes into m_planes, which grows with the data.
+    ReadResult ReadPlanes();
 
     std::unique_ptr<InputStream> m_in;
     VideoFormat m_format;

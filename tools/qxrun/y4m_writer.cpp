@@ -63,17 +63,20 @@ VideoFormat WithChroma(const VideoFormat& format, Chroma chroma) {
 }
 
 Y4mWriter::Y4mWriter(std::unique_ptr<OutputStream> out, const VideoFormat& format)
-    : m_out(std::move(out)), m_format(format), m_converter(format) {
-    if (Yuy2FrameBytes(format.width, format.height) != 0)
-        m_planes.resize(PlanarFrameBytes(format.chroma, format.width, format.height));
-}
+    : m_out(std::move(out)),
+      m_format(format),
+      m_converter(format),
+      m_unitBytes(Yuy2FrameBytes(format.width, format.height) != 0
+                      ? PlanarFrameBytes(format.chroma, format.width, format.height)
+                      : 0) {}
 
 bool Y4mWriter::Write(const Frame& frame) {
-    if (frame.size() != Yuy2FrameBytes(m_format.width, m_format.height) || m_planes.empty()) {
+    if (frame.size() != Yuy2FrameBytes(m_format.width, m_format.height) || m_unitBytes == 0) {
         return Fail(m_out->Name() + ": frame of " + std::to_string(frame.size()) +
                     " bytes does not match the stream's " + std::to_string(m_format.width) + "x" +
                     std::to_string(m_format.height));
     }
+    m_planes.resize(m_unitBytes);
     Encode(frame.data(), m_planes.data());
     return WriteEncoded(m_planes.data());
 }
@@ -88,7 +91,7 @@ bool Y4mWriter::WriteEncoded(const uint8_t* unit) {
     const std::string header = m_headerWritten ? std::string() : Y4mHeader(m_format);
     const iovec parts[] = {{const_cast<char*>(header.data()), header.size()},
                            {const_cast<char*>(kFrame), sizeof kFrame - 1},
-                           {const_cast<uint8_t*>(unit), m_planes.size()}};
+                           {const_cast<uint8_t*>(unit), m_unitBytes}};
     if (!m_out->WriteWhole(parts, 3)) return Fail(m_out->Error());
     m_headerWritten = true;
     return true;

@@ -17,7 +17,7 @@ class Y4mWriter : public VideoSink {
   public:
     // The header is written with the first frame, or by Finish when no frame came.
     Y4mWriter(std::unique_ptr<OutputStream> out, const VideoFormat& format);
-    size_t EncodedBytes() const override { return m_planes.size(); }
+    size_t EncodedBytes() const override { return m_unitBytes; }
     void Encode(const uint8_t* yuy2, uint8_t* unit) override;
     bool WriteEncoded(const uint8_t* unit) override;
     bool Write(const Frame& frame) override;
@@ -28,7 +28,8 @@ class Y4mWriter : public VideoSink {
     VideoFormat m_format;
     PlanarConverter m_converter;
     bool m_headerWritten = false;
-    std::vector<uint8_t> m_planes;
+    size_t m_unitBytes;             // one planar frame; 0 for a size that is no YUY2 picture
+    std::vector<uint8_t> m_planes;  // Write's frame, taken with the first frame
 };
 
 // The stream header line for `format`, '\n' included: W H F I A, then C (left out when the

@@ -42,9 +42,15 @@ PlanarConverter::PlanarConverter(const VideoFormat& format, int bands)
       m_fields(FieldChroma(format)),
       m_banded(m_height >= 8 && (bands == 2 || (bands == 0 && size_t(m_width) * size_t(m_height) >=
                                                                   kBandedPixels))) {
-    if (m_chroma == Chroma::k444) m_scratch.resize(size_t(m_width) * size_t(m_height));
     if (m_chroma == Chroma::kMono) m_scratch.assign(size_t(m_width) / 2, 128);
     if (m_banded) m_worker = std::make_unique<BandWorker>();
+}
+
+void PlanarConverter::PrepareScratch() {
+    // 4:4:4's 4:2:2 chroma planes are a picture's worth: taken with the first frame, not when
+    // the format is known, so a header over no data costs none.
+    if (m_chroma == Chroma::k444 && m_scratch.empty())
+        m_scratch.resize(size_t(m_width) * size_t(m_height));
 }
 
 void PlanarConverter::InBands(const std::function<void(int, int)>& rows) {
@@ -55,10 +61,12 @@ void PlanarConverter::InBands(const std::function<void(int, int)>& rows) {
 }
 
 void PlanarConverter::ToYuy2(const uint8_t* planes, uint8_t* yuy2) {
+    PrepareScratch();
     InBands([&](int first, int last) { ToYuy2Rows(planes, yuy2, first, last); });
 }
 
 void PlanarConverter::FromYuy2(const uint8_t* yuy2, uint8_t* planes) {
+    PrepareScratch();
     InBands([&](int first, int last) { FromYuy2Rows(yuy2, planes, first, last); });
 }
 

@@ -48,12 +48,14 @@ class PlanarConverter {
     void FromYuy2Rows(const uint8_t* yuy2, uint8_t* planes, int first, int last);
     // Runs `rows` over the whole picture, in one band or two.
     void InBands(const std::function<void(int, int)>& rows);
+    void PrepareScratch();
 
     int m_width, m_height;
     Chroma m_chroma;
     bool m_fields;
     bool m_banded;
-    std::vector<uint8_t> m_scratch;  // 4:2:2 chroma planes for 4:4:4, a neutral row for mono
+    // 4:2:2 chroma planes for 4:4:4 (from the first frame on), a neutral row for mono.
+    std::vector<uint8_t> m_scratch;
     std::unique_ptr<BandWorker> m_worker;
 };
 
