@@ -3,9 +3,12 @@
 // is built from the real module's sources with this class table in place of the real one, and
 // exports the same entry points. QXFAIL_AFTER_FRAMES=N makes frame N (counted from 0) and every
 // later one fail with E_OUTOFMEMORY, as the real filter fails a frame it has no buffer for; unset,
-// every frame passes.
+// every frame passes. QXSTALL_RENDER_MS=N makes every RenderText call take N ms more, as a
+// hostile render does, so a host's handling of a long control call can be seen.
+#include <chrono>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "module/filter_setup.h"
 #include "overlay/overlay_filter.h"
@@ -29,17 +32,26 @@ class CFailingOverlayFilter final : public COverlayFilter {
     }
     using COverlayFilter::Transform;
 
+    STDMETHODIMP RenderText(int index, bool show) override {
+        if (m_renderStallMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_renderStallMs));
+        return COverlayFilter::RenderText(index, show);
+    }
+
   private:
     CFailingOverlayFilter(LPUNKNOWN pUnk, HRESULT* phr)
-        : COverlayFilter(pUnk, phr), m_failAfter(FailAfterFrames()) {}
+        : COverlayFilter(pUnk, phr),
+          m_failAfter(Setting("QXFAIL_AFTER_FRAMES", -1)),
+          m_renderStallMs(Setting("QXSTALL_RENDER_MS", 0)) {}
 
-    static long FailAfterFrames() {
-        const char* text = std::getenv("QXFAIL_AFTER_FRAMES");
-        return text != nullptr && *text != '\0' ? std::strtol(text, nullptr, 10) : -1;
+    static long Setting(const char* name, long unset) {
+        const char* text = std::getenv(name);
+        return text != nullptr && *text != '\0' ? std::strtol(text, nullptr, 10) : unset;
     }
 
     const long m_failAfter;  // -1: never
-    long m_frames = 0;       // frames passed so far; Receive holds the frame lock around Transform
+    const long m_renderStallMs;
+    long m_frames = 0;  // frames passed so far; Receive holds the frame lock around Transform
 };
 
 }  // namespace

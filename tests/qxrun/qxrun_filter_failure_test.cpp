@@ -5,9 +5,12 @@
 // delivered before the failure, whole and as the real filter made them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "child_process.h"
 #include "stream_fixture.h"
@@ -109,6 +112,44 @@ TEST(QxrunFaults, FilterFailingMidRunKeepsTheWholeFramesItDelivered) {
             EXPECT_EQ(CountSnapshots(run.File("actual-png")),
                       CountSnapshots(run.File("expected-png")));
         }
+    }
+}
+
+// A control call that keeps the filter busy (a long render) does not hold an interrupted run:
+// one SIGINT, or one SIGTERM, ends it about a second later with exit 130, the frames before the
+// call written whole, and a word on what the filter was still doing.
+TEST(QxrunFaults, InterruptDuringALongControlCallEndsTheRunPromptly) {
+    constexpr int kFramesBefore = 5;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        TempDir run;
+        std::ofstream(run.File("s.qx")) << "@" << kFramesBefore << " RenderText 2 true\n";
+        const std::string out = run.File("out.y4m");
+        ChildProcess child({kQxrun, "--module", kFailingModule, "--pattern", "bars", "--size",
+                            "64x32", "--frames", "100", "--script", run.File("s.qx"), "-o", out},
+                           WithEnv({"QXSTALL_RENDER_MS=60000"}));
+        // The frames before the call are written, then the render stalls the stream.
+        const size_t frameBytes = 6 + 64 * 32 * 2;
+        const auto whole = [&] {
+            const std::string bytes = ReadAll(out);
+            const size_t header = bytes.find('\n');
+            return header == std::string::npos ? 0 : (bytes.size() - header - 1) / frameBytes;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (whole() < kFramesBefore && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto sent = std::chrono::steady_clock::now();
+        child.Signal(signal);
+        const ProcessResult r = child.Wait();
+        // A generous budget against the 60 s stall; the grace is one second.
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
+        EXPECT_EQ(r.exitCode, 130) << r.err;
+        EXPECT_NE(r.err.find("still busy with RenderText (" + run.File("s.qx") + ":1)"),
+                  std::string::npos)
+            << r.err;
+        const std::string bytes = ReadAll(out);
+        EXPECT_EQ(bytes.size() - bytes.find('\n') - 1, kFramesBefore * frameBytes);
     }
 }
 

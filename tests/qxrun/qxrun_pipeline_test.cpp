@@ -314,5 +314,27 @@ TEST(QxrunMemory, FollowsTheDataNotTheHeadersClaim) {
     }
 }
 
+// Ctrl-C while qxrun waits to open a script FIFO that has no writer yet ends the run as it does
+// while it waits for an input FIFO: exit 130, nothing run.
+TEST(QxrunInterrupt, WhileWaitingForAScriptFifo) {
+    TempDir dir;
+    const std::string fifo = dir.File("script.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ChildProcess child({kQxrun, "--module", kModule, "--pattern", "bars", "--script", fifo, "-o",
+                        dir.File("out.y4m")},
+                       {});
+    // The signal comes once qxrun waits inside open() for a writer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadAll("/proc/" + std::to_string(child.Pid()) + "/wchan") != "wait_for_partner" &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    child.Signal(SIGINT);
+    const ProcessResult r = child.Wait();
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_NE(r.err.find("qxrun: interrupted"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.y4m")));
+}
+
 }  // namespace
 }  // namespace qxrun::testing

@@ -154,6 +154,28 @@ TEST(QxrunScript, AppliesCallsAtTheirFramesAndPrintsGetters) {
     EXPECT_NE(r.err.find("1 script call(s) not made"), std::string::npos) << r.err;
 }
 
+// The shortcut options take text past a script line's 64 KiB and report under their own name;
+// an image shortcut whose file loads nothing is warned about rather than shown as nothing.
+TEST(QxrunShortcuts, LongTextAndAnImageThatLoadsNothing) {
+    TempDir dir;
+    // A caption longer than a script line may be: the filter gets it all (and may refuse to
+    // render it, which is reported as any rejected call is).
+    const std::string longText(70000, 'a');
+    ProcessResult r = Qxrun({"--pattern", "bars", "--size", "64x32", "--frames", "2", "--caption",
+                             longText, "--module", kModule});
+    EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 400);
+    EXPECT_EQ(r.err.find("line longer"), std::string::npos) << r.err.substr(0, 400);
+    EXPECT_EQ(r.out.find("--caption:"), r.out.rfind("--caption:", 0)) << r.out.substr(0, 400);
+
+    r = Qxrun({"--pattern", "bars", "--size", "64x32", "--frames", "2", "--image",
+               dir.File("missing.bmp"), "--module", kModule});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("qxrun: --image: frame 0: RenderImage 0 shows nothing: image slot 0 "
+                         "holds no image (did its LoadImageFile load nothing?)"),
+              std::string::npos)
+        << r.err;
+}
+
 // ffmpeg reads qxrun's Y4M back as the very bytes that went in.
 TEST(QxrunOutput, FfmpegReadsTheY4mLosslessly) {
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg on PATH";

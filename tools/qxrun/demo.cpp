@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/qxrun/exit_codes.h"
-#include "tools/qxrun/host_run.h"
+#include "tools/qxrun/host_session.h"
 #include "tools/qxrun/png_snapshots.h"
 
 namespace qxrun {

@@ -1,5 +1,6 @@
-// A bounded first-in, first-out queue between two threads of the run: the producer waits while
-// it is full (back-pressure), the consumer while it is empty. Items leave in the order they came.
+// Frames between the threads of a run: a bounded first-in, first-out queue (the producer waits
+// while it is full, the consumer while it is empty; items leave in the order they came), and a
+// pool of frame buffers handed back for reuse.
 #pragma once
 
 #include <condition_variable>
@@ -7,6 +8,9 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
+
+#include "tools/qxrun/video_format.h"
 
 namespace qxrun {
 
@@ -55,6 +59,33 @@ class FrameQueue {
     size_t m_capacity;
     bool m_closed = false;
     bool m_cancelled = false;
+};
+
+// Frames handed back by a consumer for the producer to fill again, so a run allocates only a few
+// frames however long it is.
+class FramePool {
+  public:
+    // A frame of `size` bytes: one handed back, or a new one.
+    Frame Take(size_t size) {
+        Frame frame;
+        {
+            std::lock_guard lock(m_lock);
+            if (!m_free.empty()) {
+                frame = std::move(m_free.back());
+                m_free.pop_back();
+            }
+        }
+        frame.resize(size);
+        return frame;
+    }
+    void Give(Frame frame) {
+        std::lock_guard lock(m_lock);
+        m_free.push_back(std::move(frame));
+    }
+
+  private:
+    std::mutex m_lock;
+    std::vector<Frame> m_free;
 };
 
 }  // namespace qxrun

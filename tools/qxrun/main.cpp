@@ -12,7 +12,7 @@
 #include "tools/qxrun/console.h"
 #include "tools/qxrun/demo.h"
 #include "tools/qxrun/exit_codes.h"
-#include "tools/qxrun/host_run.h"
+#include "tools/qxrun/host_session.h"
 #include "tools/qxrun/interrupt.h"
 #include "tools/qxrun/options.h"
 #include "tools/qxrun/stream_io.h"

@@ -5,9 +5,7 @@
 #include "filter/graph_utilities.h"
 #include "platform/dshow/uuids.h"
 #include "qxfilter/overlay_control.h"
-#include "tools/qxrun/frame_source.h"
 #include "tools/qxrun/overlay_module.h"
-#include "tools/testfilters/test_sink.h"
 #include "tools/testfilters/video_types.h"
 
 namespace qxrun {
@@ -48,24 +46,21 @@ OverlayGraph::~OverlayGraph() {
 }
 
 void OverlayGraph::Release() {
-    if (m_graph != nullptr) {
+    if (m_graph) {
         // Stops, disconnects and drops the graph's references, the overlay filter's among them.
         m_graph->ReleaseAll();
-        m_graph->Release();
         m_graph = nullptr;
     }
-    if (m_source != nullptr) m_source->Release();
-    if (m_sink != nullptr) m_sink->Release();
     m_source = nullptr;
     m_sink = nullptr;
 }
 
 std::string OverlayGraph::Build(IBaseFilter* filter, const VideoFormat& format,
                                 SampleProducer produce, FrameConsumer consume) {
-    m_graph = CFilterGraph::Create();
+    m_graph.Attach(CFilterGraph::Create());
     const CMediaType type = Yuy2MediaType(format);
     const REFERENCE_TIME period = FramePeriod(format.frameRate);
-    m_source = CFrameSource::Create(
+    m_source.Attach(CFrameSource::Create(
         type, kSourceBuffers, [produce = std::move(produce), period](int index) {
             IMediaSample* sample = produce(index);
             if (sample != nullptr) {
@@ -74,9 +69,9 @@ std::string OverlayGraph::Build(IBaseFilter* filter, const VideoFormat& format,
                 sample->SetSyncPoint(TRUE);
             }
             return sample;
-        });
-    m_sink = CTestSink::Create();
-    if (m_graph == nullptr || m_source == nullptr || m_sink == nullptr) return "out of memory";
+        }));
+    m_sink.Attach(CTestSink::Create());
+    if (!m_graph || !m_source || !m_sink) return "out of memory";
     m_sink->SetSampleCallback(
         [consume = std::move(consume)](IMediaSample* sample, const AM_SAMPLE2_PROPERTIES& props) {
             BYTE* data = nullptr;
@@ -85,9 +80,9 @@ std::string OverlayGraph::Build(IBaseFilter* filter, const VideoFormat& format,
             return consume(data, size_t(props.lActual)) ? S_OK : E_FAIL;
         });
 
-    HRESULT hr = m_graph->AddFilter(m_source, L"Source");
+    HRESULT hr = m_graph->AddFilter(m_source.Get(), L"Source");
     if (SUCCEEDED(hr)) hr = m_graph->AddFilter(filter, L"" QX_FILTER_FRIENDLY_NAME);
-    if (SUCCEEDED(hr)) hr = m_graph->AddFilter(m_sink, L"Sink");
+    if (SUCCEEDED(hr)) hr = m_graph->AddFilter(m_sink.Get(), L"Sink");
     if (FAILED(hr)) return "cannot add the filters to the graph: " + DescribeResult(hr);
 
     IPin* filterIn = FindFirstPin(filter, PINDIR_INPUT);
@@ -113,13 +108,16 @@ HRESULT OverlayGraph::GetBuffer(IMediaSample** sample) {
 }
 
 OverlayGraph::Outcome OverlayGraph::WaitForEnd(
-    const std::function<void(const GraphEvent&)>& onEvent, const std::function<void()>& onTick,
+    const std::function<void(const GraphEvent&)>& onEvent, const std::function<bool()>& onTick,
     DWORD tickMs) {
     Outcome outcome;
     for (;;) {
         GraphEvent event{};
         if (m_graph->GetEvent(&event, tickMs) != S_OK) {
-            onTick();
+            if (!onTick()) {
+                outcome.gaveUp = true;
+                return outcome;
+            }
             continue;
         }
         switch (event.code) {
@@ -141,7 +139,7 @@ OverlayGraph::Outcome OverlayGraph::WaitForEnd(
 }
 
 void OverlayGraph::Stop() {
-    if (m_graph != nullptr) m_graph->Stop();
+    if (m_graph) m_graph->Stop();
 }
 
 std::string DescribeEvent(const GraphEvent& event) {

@@ -8,12 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "platform/com/com_ptr.h"
 #include "platform/dshow/cmedia_type.h"
 #include "platform/dshow/filter_graph.h"
 #include "tools/qxrun/video_format.h"
 
-class CFrameSource;
-class CTestSink;
+#include "tools/qxrun/frame_source.h"
+#include "tools/testfilters/test_sink.h"
 
 namespace qxrun {
 
@@ -50,23 +51,24 @@ class OverlayGraph {
     struct Outcome {
         bool complete = false;       // the sink saw the end of the stream
         HRESULT abortResult = S_OK;  // the failure of an error event, when one ended the run
+        bool gaveUp = false;         // onTick ended the wait
     };
     // Waits until the stream ends or fails. `onEvent` sees every other graph event; `onTick` is
-    // called about every `tickMs` while waiting.
+    // called about every `tickMs` while waiting and ends the wait by returning false.
     Outcome WaitForEnd(const std::function<void(const GraphEvent&)>& onEvent,
-                       const std::function<void()>& onTick, DWORD tickMs);
+                       const std::function<bool()>& onTick, DWORD tickMs);
     // Stops the streaming thread; the callbacks are not called after this returns.
     void Stop();
+    // Stops the graph, disconnects it and releases every filter, the overlay filter included.
+    void Release();
 
     // Source buffers: the frames in flight between the reader and the filter.
     static constexpr LONG kSourceBuffers = 4;
 
   private:
-    void Release();
-
-    CFilterGraph* m_graph = nullptr;
-    CFrameSource* m_source = nullptr;
-    CTestSink* m_sink = nullptr;
+    ComPtr<CFilterGraph> m_graph;
+    ComPtr<CFrameSource> m_source;
+    ComPtr<CTestSink> m_sink;
 };
 
 // Words for a graph event: "video size changed to 640x360", "error abort: 0x80004005 (...)".

@@ -27,7 +27,9 @@ size_t ScriptExecutor::ApplyDue(int64_t frame, IOverlayControl* control, std::os
     size_t made = 0;
     while (m_next < m_calls.size() && m_calls[m_next].frame <= frame) {
         const ScriptCall& call = m_calls[m_next++];
+        m_running = &call;
         const qxcontrol::CallResult r = call.call.Apply(control);
+        m_running = nullptr;
         ++made;
         if (r.result != S_OK) ++m_rejected;
         const std::string where = CallPlace(call) + ": frame " + std::to_string(frame) + ": ";

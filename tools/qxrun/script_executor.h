@@ -1,6 +1,7 @@
 // Applies the control script's calls to an IOverlayControl as the frames go by.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -25,11 +26,15 @@ class ScriptExecutor {
     size_t Pending() const { return m_calls.size() - m_next; }
     // Calls that returned a non-zero result so far.
     size_t Rejected() const { return m_rejected; }
+    // The call being made (null between calls); any thread may ask, to say what a busy filter
+    // is doing.
+    const ScriptCall* Running() const { return m_running; }
 
   private:
     std::vector<ScriptCall> m_calls;
     size_t m_next = 0;
     size_t m_rejected = 0;
+    std::atomic<const ScriptCall*> m_running{nullptr};
 };
 
 }  // namespace qxrun
