@@ -104,6 +104,10 @@ TEST(Options, BadValuesAreNamed) {
     };
     const Case cases[] = {
         {"--inptu a.y4m", "unknown option --inptu (did you mean --input?)"},
+        {"--input=a.y4m --outptu=b.y4m", "unknown option --outptu=b.y4m (did you mean --output?)"},
+        {"-i a.y4m -o=/dev/null",
+         "unknown option -o=/dev/null (a short option takes its value as the next argument: -o "
+         "/dev/null, or --output=/dev/null)"},
         {"stray", "unexpected argument \"stray\""},
         {"--input", "--input needs a value"},
         {"--pattern bars --size 720", "--size: \"720\" is not a size like 720x576"},

@@ -33,15 +33,6 @@ bool ParseCount(const std::string& text, int64_t* value) {
     return true;
 }
 
-// Options that take a value.
-const std::vector<std::string> kOptionNames = {
-    "--input", "--size",   "--fps",           "--pattern", "--frames",  "--output",
-    "--png",   "--every",  "--script",        "--module",  "--caption", "--ticker",
-    "--image", "--format", "--output-chroma", "--seed"};
-// Options without a value (--demo takes an optional one).
-const std::vector<std::string> kFlagNames = {"--help",      "--quiet",        "--version",
-                                             "--overwrite", "--no-overwrite", "--demo"};
-
 }  // namespace
 
 bool IsStreamName(const std::string& path) {
@@ -92,15 +83,222 @@ std::string ParseSize(const std::string& text, int* width, int* height) {
     return "";
 }
 
-std::string ParseOptions(const std::vector<std::string>& args, Options* options) {
+namespace {
+
+// What parsing collects beside the options themselves.
+struct Parsing {
     Options o;
+    bool sizeGiven = false, everyGiven = false;
+    std::string format;
+};
+
+// One option: its names, its value, where --help lists it and what it sets. Every option is
+// defined here once: the parser, the names an unknown option is compared with and the help text
+// all come from this table.
+struct OptionSpec {
+    const char* name;   // "--input"
+    char shortName;     // 'i' for -i; 0 when there is none
+    const char* value;  // the value's name in --help; null for a flag, "[DIR]" when optional
+    const char* group;  // the --help section
+    const char* help;   // its --help text; '\n' starts another line of the text column
+    // Sets the option from its value ("" for a flag); "" or what is wrong with the value.
+    std::string (*set)(Parsing& p, const std::string& value);
+};
+
+std::string Set(bool& flag) {
+    flag = true;
+    return "";
+}
+
+const OptionSpec kOptionSpecs[] = {
+    {"--input", 'i', "FILE", "Input (one of)",
+     "Y4M, 8-bit 4:2:0, 4:2:2, 4:4:4 or mono, recognised by its\n"
+     "content (pipes and /dev/fd/N too); - reads standard input",
+     [](Parsing& p, const std::string& v) -> std::string {
+         if (v.empty()) return "--input needs a file name, or - for standard input";
+         p.o.input = v;
+         return "";
+     }},
+    {"--size", 0, "WxH", "Input (one of)",
+     "raw YUY2 frames of this size (any input with --size is raw);\n"
+     "a pattern's size",
+     [](Parsing& p, const std::string& v) -> std::string {
+         const std::string bad = ParseSize(v, &p.o.width, &p.o.height);
+         if (!bad.empty()) return "--size: " + bad;
+         p.sizeGiven = true;
+         return "";
+     }},
+    {"--fps", 0, "N", "Input (one of)", "frame rate of raw input and patterns (default 25)",
+     [](Parsing& p, const std::string& v) -> std::string {
+         Rational rate;
+         if (!ParseFrameRate(v, &rate)) {
+             return "--fps: \"" + v +
+                    "\" is not a positive frame rate like 25, 29.97 or 30000/1001";
+         }
+         p.o.fps = rate;
+         return "";
+     }},
+    {"--pattern", 0, "NAME", "Input (one of)",
+     "moving test pattern: {patterns}\n(default 640x360, 250 frames)",
+     [](Parsing& p, const std::string& v) -> std::string {
+         p.o.pattern = v;
+         return "";
+     }},
+    {"--frames", 0, "N", "Input (one of)", "stop after N frames",
+     [](Parsing& p, const std::string& v) -> std::string {
+         int64_t n = 0;
+         if (!ParseCount(v, &n) || n < 1)
+             return "--frames: \"" + v + "\" is not a frame count of 1 or more";
+         p.o.frames = n;
+         return "";
+     }},
+    {"--output", 'o', "FILE", "Output",
+     "FILE.y4m: Y4M in the input's chroma layout (keeps frame\n"
+     "rate, aspect, interlacing, siting and X fields);\n"
+     "FILE.yuv: raw YUY2; - (standard output), /dev/null and\n"
+     "other devices: Y4M",
+     [](Parsing& p, const std::string& v) -> std::string {
+         if (v.empty()) return "--output needs a file name, or - for standard output";
+         p.o.output = v;
+         return "";
+     }},
+    {"--format", 0, "y4m|yuv", "Output", "the output's format whatever its name",
+     [](Parsing& p, const std::string& v) -> std::string {
+         if (v != "y4m" && v != "yuv")
+             return "--format: \"" + v + "\" is no output format (y4m or yuv)";
+         p.format = v;
+         return "";
+     }},
+    {"--output-chroma", 0, "420|422|444|mono", "Output", "the Y4M output's chroma layout",
+     [](Parsing& p, const std::string& v) -> std::string {
+         Chroma chroma;
+         if (!ParseChromaName(v, &chroma))
+             return "--output-chroma: \"" + v + "\" is no layout (420, 422, 444 or mono)";
+         p.o.outputChroma = chroma;
+         return "";
+     }},
+    {"--overwrite", 'y', nullptr, "Output", "overwrite an existing output file",
+     [](Parsing& p, const std::string&) -> std::string {
+         p.o.overwrite = Overwrite::kYes;
+         return "";
+     }},
+    {"--no-overwrite", 'n', nullptr, "Output", "never overwrite (without -y or -n a terminal asks)",
+     [](Parsing& p, const std::string&) -> std::string {
+         p.o.overwrite = Overwrite::kNo;
+         return "";
+     }},
+    {"--png", 0, "DIR", "Output", "PNG snapshot of every Nth frame (see --every) into DIR",
+     [](Parsing& p, const std::string& v) -> std::string {
+         if (v.empty()) return "--png needs a folder";
+         p.o.pngDir = v;
+         return "";
+     }},
+    {"--every", 0, "N", "Output", "the snapshots' interval in frames (default 25)",
+     [](Parsing& p, const std::string& v) -> std::string {
+         int64_t n = 0;
+         if (!ParseCount(v, &n) || n < 1 || n > 0x7FFFFFFF)
+             return "--every: \"" + v + "\" is not a frame interval of 1 or more";
+         p.o.every = int(n);
+         p.everyGiven = true;
+         return "";
+     }},
+    {"--script", 0, "FILE", "Control",
+     "one IOverlayControl call a line: @FRAME Method args...\n"
+     "e.g. @0 SetText 2 \"Hello\"  /  @50 RenderText 2 true",
+     [](Parsing& p, const std::string& v) -> std::string {
+         p.o.script = v;
+         return "";
+     }},
+    {"--caption", 0, "TEXT", "Control", "show TEXT as the caption from the first frame",
+     [](Parsing& p, const std::string& v) -> std::string {
+         p.o.shortcuts.push_back({Shortcut::kCaption, v});
+         return "";
+     }},
+    {"--ticker", 0, "TEXT", "Control", "scroll TEXT as the ticker",
+     [](Parsing& p, const std::string& v) -> std::string {
+         p.o.shortcuts.push_back({Shortcut::kTicker, v});
+         return "";
+     }},
+    {"--image", 0, "FILE.bmp", "Control", "show a bitmap in image slot 0",
+     [](Parsing& p, const std::string& v) -> std::string {
+         p.o.shortcuts.push_back({Shortcut::kImage, v});
+         return "";
+     }},
+    {"--module", 0, "PATH", "Control",
+     "load the filter from this module (default: the\n"
+     "libqxfilter.so built with qxrun, else the registry's)",
+     [](Parsing& p, const std::string& v) -> std::string {
+         p.o.module = v;
+         return "";
+     }},
+    {"--seed", 0, "N", "Control",
+     "seed the spray brush (0..4294967295), so that a run with\n"
+     "spray strokes repeats byte for byte (as QX_SEED=N does)",
+     [](Parsing& p, const std::string& v) -> std::string {
+         int64_t n = 0;
+         if (!ParseCount(v, &n) || n > 0xFFFFFFFF)
+             return "--seed: \"" + v + "\" is not a seed in 0..4294967295";
+         p.o.seed = static_cast<uint32_t>(n);
+         return "";
+     }},
+    {"--demo", 0, "[DIR]", "Other", "run the demo of every layer into DIR (./qxrun-demo)",
+     [](Parsing& p, const std::string& v) -> std::string {
+         p.o.demo = true;
+         if (!v.empty()) p.o.demoDir = v;
+         return "";
+     }},
+    {"--quiet", 'q', nullptr, "Other", "print nothing but errors and the script's results",
+     [](Parsing& p, const std::string&) { return Set(p.o.quiet); }},
+    {"--version", 0, nullptr, "Other", "the version",
+     [](Parsing& p, const std::string&) { return Set(p.o.version); }},
+    {"--help", 'h', nullptr, "Other", "this text",
+     [](Parsing& p, const std::string&) { return Set(p.o.help); }},
+};
+
+const OptionSpec* FindOption(const std::string& name) {
+    for (const OptionSpec& spec : kOptionSpecs) {
+        if (name == spec.name || (spec.shortName != 0 && name.size() == 2 && name[0] == '-' &&
+                                  name[1] == spec.shortName))
+            return &spec;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> OptionNames() {
+    std::vector<std::string> names;
+    for (const OptionSpec& spec : kOptionSpecs) names.push_back(spec.name);
+    return names;
+}
+
+// What to say of an argument that names no option.
+std::string Unknown(const std::string& arg) {
+    if (arg.rfind("-", 0) != 0 || arg == "-")
+        return "unexpected argument \"" + arg + "\" (see --help)";
+    // "-o=out.y4m": a short option takes its value as the next argument.
+    const size_t eq = arg.find('=');
+    if (arg.rfind("--", 0) != 0 && eq != std::string::npos) {
+        if (const OptionSpec* spec = FindOption(arg.substr(0, eq)); spec && spec->value) {
+            const std::string value = arg.substr(eq + 1);
+            return "unknown option " + arg +
+                   " (a short option takes its value as the next "
+                   "argument: " +
+                   arg.substr(0, eq) + " " + value + ", or " + spec->name + "=" + value + ")";
+        }
+    }
+    const std::string close = qxcontrol::ClosestName(arg.substr(0, eq), OptionNames());
+    return "unknown option " + arg + (close.empty() ? "" : " (did you mean " + close + "?)");
+}
+
+}  // namespace
+
+std::string ParseOptions(const std::vector<std::string>& args, Options* options) {
+    Parsing p;
+    Options& o = p.o;
     if (args.empty()) {
         o.usage = true;
         *options = o;
         return "";
     }
-    bool sizeGiven = false, everyGiven = false;
-    std::string format;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
@@ -111,117 +309,32 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
                 name = name.substr(0, eq);
             }
         }
-        if (name == "-i") name = "--input";
-        if (name == "-o") name = "--output";
-        if (name == "-h") name = "--help";
-        if (name == "-q") name = "--quiet";
-        if (name == "-y") name = "--overwrite";
-        if (name == "-n") name = "--no-overwrite";
-        if (inlineValue && name != "--demo" &&
-            std::find(kFlagNames.begin(), kFlagNames.end(), name) != kFlagNames.end()) {
-            return name + " takes no value";
-        }
-        if (name == "--help") {
-            o.help = true;
-            continue;
-        }
-        if (name == "--version") {
-            o.version = true;
-            continue;
-        }
-        if (name == "--quiet") {
-            o.quiet = true;
-            continue;
-        }
-        if (name == "--overwrite" || name == "--no-overwrite") {
-            o.overwrite = name == "--overwrite" ? Overwrite::kYes : Overwrite::kNo;
-            continue;
-        }
-        if (name == "--demo") {
-            o.demo = true;
-            if (inlineValue) {
-                o.demoDir = *inlineValue;
-            } else if (i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0) {
-                o.demoDir = args[++i];
-            }
-            if (o.demoDir.empty()) return "--demo needs a folder name when given one";
-            continue;
-        }
-        if (std::find(kOptionNames.begin(), kOptionNames.end(), name) == kOptionNames.end()) {
-            if (name.rfind("-", 0) != 0) return "unexpected argument \"" + name + "\" (see --help)";
-            std::vector<std::string> known = kOptionNames;
-            known.insert(known.end(), kFlagNames.begin(), kFlagNames.end());
-            const std::string close = qxcontrol::ClosestName(name, known);
-            return "unknown option " + name +
-                   (close.empty() ? "" : " (did you mean " + close + "?)");
-        }
+        const OptionSpec* spec = FindOption(name);
+        if (spec == nullptr) return Unknown(args[i]);
         std::string value;
-        if (inlineValue) {
+        if (spec->value == nullptr) {
+            if (inlineValue) return std::string(spec->name) + " takes no value";
+        } else if (spec->value[0] == '[') {
+            // An optional value: given after '=', or as the next argument unless that is an
+            // option.
+            if (inlineValue) {
+                if (inlineValue->empty())
+                    return std::string(spec->name) + " needs a folder name when given one";
+                value = *inlineValue;
+            } else if (i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0) {
+                value = args[++i];
+            }
+        } else if (inlineValue) {
             value = *inlineValue;
         } else {
-            if (i + 1 >= args.size()) return name + " needs a value (see --help)";
+            if (i + 1 >= args.size())
+                return std::string(spec->name) + " needs a value (see --help)";
             value = args[++i];
         }
-        if (name == "--input") {
-            if (value.empty()) return "--input needs a file name, or - for standard input";
-            o.input = value;
-        } else if (name == "--pattern") {
-            o.pattern = value;
-        } else if (name == "--size") {
-            const std::string bad = ParseSize(value, &o.width, &o.height);
-            if (!bad.empty()) return "--size: " + bad;
-            sizeGiven = true;
-        } else if (name == "--fps") {
-            Rational rate;
-            if (!ParseFrameRate(value, &rate)) {
-                return "--fps: \"" + value +
-                       "\" is not a positive frame rate like 25, 29.97 or 30000/1001";
-            }
-            o.fps = rate;
-        } else if (name == "--frames") {
-            int64_t n = 0;
-            if (!ParseCount(value, &n) || n < 1)
-                return "--frames: \"" + value + "\" is not a frame count of 1 or more";
-            o.frames = n;
-        } else if (name == "--output") {
-            if (value.empty()) return "--output needs a file name, or - for standard output";
-            o.output = value;
-        } else if (name == "--format") {
-            if (value != "y4m" && value != "yuv")
-                return "--format: \"" + value + "\" is no output format (y4m or yuv)";
-            format = value;
-        } else if (name == "--output-chroma") {
-            Chroma chroma;
-            if (!ParseChromaName(value, &chroma))
-                return "--output-chroma: \"" + value + "\" is no layout (420, 422, 444 or mono)";
-            o.outputChroma = chroma;
-        } else if (name == "--png") {
-            if (value.empty()) return "--png needs a folder";
-            o.pngDir = value;
-        } else if (name == "--every") {
-            int64_t n = 0;
-            if (!ParseCount(value, &n) || n < 1 || n > 0x7FFFFFFF) {
-                return "--every: \"" + value + "\" is not a frame interval of 1 or more";
-            }
-            o.every = int(n);
-            everyGiven = true;
-        } else if (name == "--script") {
-            o.script = value;
-        } else if (name == "--module") {
-            o.module = value;
-        } else if (name == "--seed") {
-            int64_t n = 0;
-            if (!ParseCount(value, &n) || n > 0xFFFFFFFF)
-                return "--seed: \"" + value + "\" is not a seed in 0..4294967295";
-            o.seed = static_cast<uint32_t>(n);
-        } else if (name == "--caption") {
-            o.shortcuts.push_back({Shortcut::kCaption, value});
-        } else if (name == "--ticker") {
-            o.shortcuts.push_back({Shortcut::kTicker, value});
-        } else if (name == "--image") {
-            o.shortcuts.push_back({Shortcut::kImage, value});
-        }
+        if (const std::string bad = spec->set(p, value); !bad.empty()) return bad;
     }
+    const bool sizeGiven = p.sizeGiven, everyGiven = p.everyGiven;
+    const std::string format = p.format;
     if (o.help || o.version) {
         *options = o;
         return "";
@@ -305,51 +418,42 @@ std::string VersionText() {
 std::string HelpText() {
     std::string patterns;
     for (const auto& n : TestPattern::Names()) patterns += (patterns.empty() ? "" : ", ") + n;
-    return "Usage: qxrun [options]\n"
-           "Runs video through the TORVEN QX Filter and drives its overlays from a script.\n"
-           "\n"
-           "Input (one of):\n"
-           "  -i, --input FILE         Y4M, 8-bit 4:2:0, 4:2:2, 4:4:4 or mono, recognised by its\n"
-           "                           content (pipes and /dev/fd/N too); - reads standard input\n"
-           "  -i FILE.yuv --size WxH [--fps N]\n"
-           "                           raw YUY2 frames (default 25 fps); any input with --size is\n"
-           "                           raw\n"
-           "  --pattern NAME [--size WxH] [--fps N]\n"
-           "                           moving test pattern: " +
-           patterns +
-           "\n"
-           "                           (default 640x360, 250 frames)\n"
-           "  --frames N               stop after N frames\n"
-           "  Other formats: ffmpeg -i in.mp4 -f yuv4mpegpipe - | qxrun -i - ...\n"
-           "\n"
-           "Output:\n"
-           "  -o, --output FILE        FILE.y4m: Y4M in the input's chroma layout (keeps frame\n"
-           "                           rate, aspect, interlacing, siting and X fields);\n"
-           "                           FILE.yuv: raw YUY2; - (standard output), /dev/null and\n"
-           "                           other devices: Y4M\n"
-           "  --format y4m|yuv         the output's format whatever its name\n"
-           "  --output-chroma 420|422|444|mono\n"
-           "                           the Y4M output's chroma layout\n"
-           "  -y, --overwrite          overwrite an existing output file\n"
-           "  -n, --no-overwrite       never overwrite (without -y or -n a terminal asks)\n"
-           "  --png DIR [--every N]    PNG snapshot of every Nth frame (default 25) into DIR\n"
-           "\n"
-           "Control:\n"
-           "  --script FILE            one IOverlayControl call a line: @FRAME Method args...\n"
-           "                           e.g. @0 SetText 2 \"Hello\"  /  @50 RenderText 2 true\n"
-           "  --caption TEXT           show TEXT as the caption from the first frame\n"
-           "  --ticker TEXT            scroll TEXT as the ticker\n"
-           "  --image FILE.bmp         show a bitmap in image slot 0\n"
-           "  --module PATH            load the filter from this module (default: the\n"
-           "                           libqxfilter.so built with qxrun, else the registry's)\n"
-           "  --seed N                 seed the spray brush (0..4294967295), so that a run with\n"
-           "                           spray strokes repeats byte for byte (as QX_SEED=N does)\n"
-           "\n"
-           "Other:\n"
-           "  --demo [DIR]             run the demo of every layer into DIR (./qxrun-demo)\n"
-           "  -q, --quiet              print nothing but errors and the script's results\n"
-           "  --version                the version\n"
-           "  -h, --help               this text\n"
+    // What a section says after its options.
+    const auto notes = [](const std::string& group) -> std::string {
+        if (group == "Input (one of)")
+            return "  Other formats: ffmpeg -i in.mp4 -f yuv4mpegpipe - | qxrun -i - ...\n";
+        return "";
+    };
+    constexpr size_t kTextColumn = 27;
+    std::string text =
+        "Usage: qxrun [options]\n"
+        "Runs video through the TORVEN QX Filter and drives its overlays from a script.\n";
+    std::string group;
+    for (const OptionSpec& spec : kOptionSpecs) {
+        if (spec.group != group) {
+            text += notes(group);
+            group = spec.group;
+            text += "\n" + group + ":\n";
+        }
+        std::string names = "  ";
+        if (spec.shortName != 0) names += std::string("-") + spec.shortName + ", ";
+        names += spec.name;
+        if (spec.value != nullptr) names += std::string(" ") + spec.value;
+        std::string help = spec.help;
+        if (const size_t at = help.find("{patterns}"); at != std::string::npos)
+            help.replace(at, 10, patterns);
+        // The text column; a name too long for it puts the text on the next line.
+        names += names.size() + 1 < kTextColumn ? std::string(kTextColumn - names.size(), ' ')
+                                                : "\n" + std::string(kTextColumn, ' ');
+        size_t start = 0;
+        for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+            text += names + help.substr(start, end - start) + "\n";
+            names = std::string(kTextColumn, ' ');
+        }
+        text += names + help.substr(start) + "\n";
+    }
+    text += notes(group);
+    return text +
            "\n"
            "Options take their value as the next argument or after '=' (--fps=25).\n"
            "See docs/qxrun.md for the script syntax.\n"
