@@ -322,6 +322,27 @@ void RegisterPreparedRows() {
     }
 }
 
+// The keyed row over a 1920-pixel image row (random colours, every fourth pixel the key), copied
+// (opacity 0) and blended at half opacity, per tier against its scalar twin.
+void RegisterKeyedRows() {
+    constexpr size_t kPixels = 1920;
+    constexpr DWORD kKey = 0x00FF00FF;
+    auto* layer = new std::vector<BYTE>(LayerRow(kPixels, false));
+    for (size_t i = 0; i < kPixels; i += 4) std::memcpy(&(*layer)[4 * i], &kKey, 4);
+    auto* frame = new Buffer(2 * kPixels);
+    for (const LONG opacity : {0, 128}) {
+        const std::string base = "CompositeRow/keyed1920/opacity" + std::to_string(opacity) + "/";
+        for (const auto& t : Tiers(&KernelTable::compositeKeyedRow)) {
+            Add(
+                base + t.name, 2 * kPixels,
+                [=, fn = t.fn] {
+                    fn(frame->get(), layer->data(), kPixels, 0, kPixels, kKey, opacity);
+                },
+                t.fn == CompositeKeyedRow_C ? "" : base + "C");
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -332,6 +353,7 @@ int main(int argc, char** argv) {
     RegisterConversions();
     RegisterBlends();
     RegisterPreparedRows();
+    RegisterKeyedRows();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -71,13 +71,12 @@ inline __m256i PairLanes(__m256i a, __m256i b) {
 
 // Blocks of up to 16 pixels over [first, end), widened to whole pairs and cut at rowPixels.
 // leftOut(layer pixels) gives all ones in each 64-bit lane (pixel pair) the layer leaves out,
-// combine(layer, picture) the BGRA result of eight pixels, and covers(layer pixels) all ones in
-// the lanes whose result is the layer pixel itself whatever the picture: a block covered that way
-// needs no picture, so it is neither read nor converted.
-template <typename LeftOut, typename Combine, typename Covers>
+// compose(layerLow, layerHigh, picture pairs, next pairs) the YUY2 result of the block, and
+// covers(layer pixels) all ones in the lanes whose result is the layer pixel itself whatever the
+// picture: a block covered that way needs no picture, so it is neither read nor converted.
+template <typename LeftOut, typename Compose, typename Covers>
 void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end,
-              LeftOut leftOut, Combine combine, Covers covers) {
-    const Yuy2Constants toBgra;
+              LeftOut leftOut, Compose compose, Covers covers) {
     const BgraConstants toYuy2;
     rowPixels &= ~size_t{1};
     end = (std::min(end, rowPixels) + 1) & ~size_t{1};  // rowPixels is even: end stays within it
@@ -102,11 +101,44 @@ void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, si
         // Pair k + 1's chroma for the odd pixel of pair k; at the row end the pair's own.
         const size_t nexts = p + n < rowPixels ? pairs : pairs - 1;
         const __m256i next = Select(LowLanes(nexts), LoadLanes(f + 4, nexts), v);
-        const Bgra32 picture = SixteenPixelsToBgra(toBgra, v, next);
-        const __m256i yuy2 = SixteenPixelsToYuy2(toYuy2, combine(layerLow, picture.low),
-                                                 combine(layerHigh, picture.high));
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(f), store, yuy2);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(f), store,
+                               compose(layerLow, layerHigh, v, next));
     }
+}
+
+// The block through BGRA: combine(layer, picture) gives the BGRA result of eight pixels.
+template <typename Combine>
+auto ThroughBgra(Combine combine) {
+    return [combine, toBgra = Yuy2Constants{}, toYuy2 = BgraConstants{}](
+               __m256i layerLow, __m256i layerHigh, __m256i v, __m256i next) {
+        const Bgra32 picture = SixteenPixelsToBgra(toBgra, v, next);
+        return SixteenPixelsToYuy2(toYuy2, combine(layerLow, picture.low),
+                                   combine(layerHigh, picture.high));
+    };
+}
+
+// B, G, R of sixteen BGRA pixels (low: 0-7, high: 8-15) as words in the order of the
+// conversion's words (lane L: pixels 8L..8L+7).
+inline ChannelWords LayerWords(__m256i low, __m256i high) {
+    // Per lane the bytes B, G, R, A of four pixels each as one dword.
+    const __m256i planes = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0,
+                                            4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i a = _mm256_shuffle_epi8(_mm256_permute2x128_si256(low, high, 0x20), planes);
+    const __m256i b = _mm256_shuffle_epi8(_mm256_permute2x128_si256(low, high, 0x31), planes);
+    const __m256i blueGreen = _mm256_unpacklo_epi32(a, b);  // per lane B of 8 pixels, then G
+    const __m256i red = _mm256_unpackhi_epi32(a, b);        // R of 8 pixels, then alpha
+    const __m256i zero = _mm256_setzero_si256();
+    return {_mm256_unpacklo_epi8(blueGreen, zero), _mm256_unpackhi_epi8(blueGreen, zero),
+            _mm256_unpacklo_epi8(red, zero)};
+}
+
+// All ones in the word of each of sixteen pixels (low: 0-7, high: 8-15) equal to key, in the
+// order of LayerWords.
+inline __m256i KeyWords(__m256i low, __m256i high, __m256i keyPixel) {
+    // packssdw leaves the quarters as pixels 0-3, 8-11, 4-7, 12-15.
+    return _mm256_permute4x64_epi64(
+        _mm256_packs_epi32(_mm256_cmpeq_epi32(low, keyPixel), _mm256_cmpeq_epi32(high, keyPixel)),
+        _MM_SHUFFLE(3, 1, 2, 0));
 }
 
 }  // namespace
@@ -122,20 +154,43 @@ void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
     };
     if (opacity == 0) {
         // Every pixel but the key is copied as it is.
-        FusedRow(frame, layer, rowPixels, first, end, leftOut, keyed,
+        FusedRow(frame, layer, rowPixels, first, end, leftOut, ThroughBgra(keyed),
                  [keyPixel](__m256i layerPixels) {
                      return _mm256_xor_si256(_mm256_cmpeq_epi32(layerPixels, keyPixel),
                                              _mm256_set1_epi32(-1));
                  });
         return;
     }
+    const auto coversNothing = [](__m256i) { return _mm256_setzero_si256(); };
+    if (opacity >= 1 && opacity <= 255) {
+        // In word lanes: d + ((s w) >> 8) - ((d w) >> 8) as two high multiplies by 256 w (exact:
+        // s w < 2^16, and the sum stays within 0..255, so the BGRA path's clamp never acts); a
+        // keyed pixel keeps d.
+        const __m256i weight = _mm256_set1_epi16(static_cast<short>(opacity << 8));
+        FusedRow(
+            frame, layer, rowPixels, first, end, leftOut,
+            [&, toWords = Yuy2Constants{}, toYuy2 = WordConstants{}](
+                __m256i layerLow, __m256i layerHigh, __m256i v, __m256i next) {
+                const ChannelWords d = SixteenPixelsToClampedWords(toWords, v, next);
+                const ChannelWords s = LayerWords(layerLow, layerHigh);
+                const __m256i key = KeyWords(layerLow, layerHigh, keyPixel);
+                const auto blend = [&](__m256i dc, __m256i sc) {
+                    const __m256i delta = _mm256_sub_epi16(_mm256_mulhi_epu16(sc, weight),
+                                                           _mm256_mulhi_epu16(dc, weight));
+                    return _mm256_add_epi16(dc, _mm256_andnot_si256(key, delta));
+                };
+                return WordsToYuy2(WordConstants{},
+                                   {blend(d.b, s.b), blend(d.g, s.g), blend(d.r, s.r)});
+            },
+            coversNothing);
+        return;
+    }
     const __m256i weight = _mm256_set1_epi16(static_cast<short>(opacity & 0xFFFF));
-    FusedRow(
-        frame, layer, rowPixels, first, end, leftOut,
-        [&](__m256i layerPixels, __m256i picture) {
-            return BlendConstant8(keyed(layerPixels, picture), picture, weight);
-        },
-        [](__m256i) { return _mm256_setzero_si256(); });
+    FusedRow(frame, layer, rowPixels, first, end, leftOut,
+             ThroughBgra([&](__m256i layerPixels, __m256i picture) {
+                 return BlendConstant8(keyed(layerPixels, picture), picture, weight);
+             }),
+             coversNothing);
 }
 
 void CompositeAlphaRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
@@ -146,7 +201,9 @@ void CompositeAlphaRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
         [alphaPair](__m256i pixels) {
             return _mm256_cmpeq_epi64(_mm256_and_si256(pixels, alphaPair), _mm256_setzero_si256());
         },
-        BlendSource8,
+        ThroughBgra([](__m256i layerPixels, __m256i picture) {
+            return BlendSource8(layerPixels, picture);
+        }),
         // An opaque pixel replaces the picture's.
         [](__m256i layerPixels) {
             const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));

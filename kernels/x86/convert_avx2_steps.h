@@ -93,6 +93,15 @@ inline Bgra32 SixteenPixelsToBgra(const Yuy2Constants& k, __m256i v, __m256i nex
     return {_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_permute2x128_si256(lo, hi, 0x31)};
 }
 
+// The same sixteen pixels as words clamped to 0..255 (what the BGRA bytes hold), for blends in
+// word lanes.
+inline ChannelWords SixteenPixelsToClampedWords(const Yuy2Constants& k, __m256i v, __m256i next) {
+    const __m256i zero = _mm256_setzero_si256(), max = _mm256_set1_epi16(255);
+    const ChannelWords w = SixteenPixelsToWords(k, v, next);
+    const auto clamp = [&](__m256i x) { return _mm256_min_epi16(_mm256_max_epi16(x, zero), max); };
+    return {clamp(w.b), clamp(w.g), clamp(w.r)};
+}
+
 // --- BGRA to YUY2 ---
 //
 // Luma per pixel from the words (B, R) and (G, alpha): 3208 B + 8414 R + 16519 G + 540672, exact
@@ -156,6 +165,55 @@ inline __m256i SixteenPixelsToYuy2(const BgraConstants& k, __m256i a, __m256i b)
     const __m256i packed = _mm256_shuffle_epi8(_mm256_packus_epi16(lumaWords, chroma), k.yuy2Order);
     // Quarters hold pairs 0-1, 4-5, 2-3, 6-7.
     return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// --- B, G, R words to YUY2 ---
+//
+// The scalar twin's arithmetic on words B, G, R (0..255) of sixteen pixels in pixel order.
+// Luma from the dword pairs (B, G) and (R, 33): 3208 B + 16519 G + 8414 R + 33 * 16384, the last
+// being the offset 540672 = 16.5 * 2^15; exact in 32 bits, shifted by 15 (16..235). unpacklo/hi
+// give pixels 0-3 | 8-11 and 4-7 | 12-15, which packssdw puts back into pixel order.
+//
+// Chroma per pair k (dword k): B0 + B1 and R0 + R1 by pmaddwd with ones, and
+// Q = (19077 (Y0 + Y1) - 610464 + 16383) >> 14, so that dB = B0 + B1 - Q and dR = R0 + R1 - Q are
+// the twin's ((B0 + B1) 16384 - 19077 (Y0 + Y1 - 32)) >> 14 (convert_avx2_steps.h derives it),
+// and Cb, Cr come from dB, dR by the conversion step's biased high multiply.
+
+struct WordConstants {
+    __m256i toLumaBG = WordPair(3208, 16519), toLumaR = WordPair(8414, 16384);
+    __m256i k33 = _mm256_set1_epi16(33);
+    __m256i ones = _mm256_set1_epi16(1);
+    __m256i pairGain = _mm256_set1_epi16(19077);
+    __m256i qOffset = _mm256_set1_epi32(16383 - 32 * 19077);
+    __m256i bias = WordPair(kCbBias, kCrBias);
+    __m256i chromaScale = WordPair(16244, 20531);
+    __m256i excess = WordPair(kCbExcess, kCrExcess);
+    // packus(luma, chroma) holds per lane Y0 Y1 of four pairs, then Cb Cr of the same pairs.
+    __m256i yuy2Order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8,
+                                         1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+};
+
+// Sixteen pixels' words to eight macropixels in pair order.
+inline __m256i WordsToYuy2(const WordConstants& k, const ChannelWords& w) {
+    const auto luma = [&](__m256i bg, __m256i r33) {
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_madd_epi16(bg, k.toLumaBG), _mm256_madd_epi16(r33, k.toLumaR));
+        return _mm256_srai_epi32(sum, 15);
+    };
+    const __m256i y = _mm256_packs_epi32(
+        luma(_mm256_unpacklo_epi16(w.b, w.g), _mm256_unpacklo_epi16(w.r, k.k33)),
+        luma(_mm256_unpackhi_epi16(w.b, w.g), _mm256_unpackhi_epi16(w.r, k.k33)));
+    const __m256i q =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(y, k.pairGain), k.qOffset), 14);
+    // B0 + B1 and R0 + R1 (at most 510) less Q: dB and dR (-510..510), into the low and the high
+    // word of the pair's dword.
+    const __m256i dB = _mm256_sub_epi32(_mm256_madd_epi16(w.b, k.ones), q);
+    const __m256i dR = _mm256_sub_epi32(_mm256_madd_epi16(w.r, k.ones), q);
+    const __m256i diffs = _mm256_blend_epi16(dB, _mm256_slli_epi32(dR, 16), 0xAA);
+    const __m256i chroma = _mm256_sub_epi16(
+        _mm256_mulhi_epu16(_mm256_add_epi16(diffs, k.bias), k.chromaScale), k.excess);
+    // packus clamps Cb and Cr to 0..255; per lane, pixels 8L..8L+7 are pairs 4L..4L+3.
+    return _mm256_shuffle_epi8(_mm256_packus_epi16(y, chroma), k.yuy2Order);
 }
 
 }  // namespace
