@@ -88,6 +88,8 @@ class CDrawingCanvas {
     HRESULT ShowDrawing(bool show);
     // Stores the next-point mapping of the point as the eraser cursor; the canvas is not touched.
     HRESULT SetEraserCursor(float x, float y);
+    // Starts the spray's random sequence again from `seed`.
+    void SeedSpray(uint32_t seed) { m_sprayRandom.Seed(seed); }
 
     // Composites the shown canvas onto the WorkFrame, after bringing the prepared copy up to date
     // with the rows the strokes changed. Called by the frame in the fixed layer order.

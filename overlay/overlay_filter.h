@@ -75,6 +75,20 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, pub
     // ITickerPasses (the host-private interface): E_POINTER for a null pointer.
     STDMETHODIMP GetTickerPassesEnded(ULONG* passes) override;
 
+    // For in-process hosts that bring their own frames (the GStreamer element), in place of the
+    // pins. SetFrameFormat does what connecting a YUY2 input of width x height with that frame
+    // period (100 ns units; 0 or less: the default rate) does: frame buffers and canvas at that
+    // size, shown layers rendered again to fit. VFW_E_TYPE_NOT_ACCEPTED, nothing changed, for a
+    // size the input pin would refuse (odd or non-positive width, non-positive height).
+    HRESULT SetFrameFormat(LONG width, LONG height, REFERENCE_TIME framePeriod);
+    // Whether any layer is shown: while none is, a frame passes unchanged.
+    bool AnyLayerShown();
+    // Composites the shown layers onto `frame` in place: packed YUY2 of the size SetFrameFormat
+    // set, rows 2 * width bytes apart. Nothing is drawn on a frame of another size.
+    void CompositeHostFrame(const WorkFrameView& frame);
+    // Seeds the spray's generator, as QX_SEED does at construction.
+    void SeedSpray(uint32_t seed);
+
     // IOverlayControl. Every method returns 0, or 1 for a rejected argument.
     STDMETHODIMP GetText(int index, char* buffer, int size) override;
     STDMETHODIMP SetText(int index, const char* text) override;

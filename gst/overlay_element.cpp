@@ -1,0 +1,65 @@
+#include "gst/overlay_element.h"
+
+#include <new>
+
+#include "gst/control_line.h"
+#include "gst/element_properties.h"
+
+OverlayElement::OverlayElement() : m_engine(OverlayEngine::Create()) {
+    if (!m_engine) throw std::bad_alloc();
+}
+
+bool OverlayElement::SetProperty(guint id, const GValue* value, std::string* refusal) {
+    std::lock_guard lock(m_settingsLock);
+    return SetSettingProperty(&m_settings, id, value, &m_changes, refusal);
+}
+
+void OverlayElement::GetProperty(guint id, GValue* value) {
+    std::lock_guard lock(m_settingsLock);
+    GetSettingProperty(m_settings, id, value);
+}
+
+bool OverlayElement::SetFormat(int width, int height, int rateNum, int rateDen) {
+    std::lock_guard lock(m_engineLock);
+    m_formatSet = m_engine->SetFormat(width, height, rateNum, rateDen);
+    return m_formatSet;
+}
+
+std::vector<ImageFailure> OverlayElement::ApplyChanges() {
+    std::lock_guard lock(m_engineLock);
+    return ApplyChangesLocked();
+}
+
+std::vector<ImageFailure> OverlayElement::ApplyChangesLocked() {
+    // Images are fitted to the frame: until its size is known the changes wait.
+    if (!m_formatSet) return {};
+    ElementSettings settings;
+    uint64_t changes = 0;
+    {
+        std::lock_guard lock(m_settingsLock);
+        if (m_changes == 0) return {};
+        settings = m_settings;
+        changes = m_changes;
+        m_changes = 0;
+    }
+    if ((changes & kSeed) && settings.seed >= 0) {
+        m_engine->SeedSpray(static_cast<uint32_t>(settings.seed));
+    }
+    return ApplySettings(settings, changes, m_engine->Control());
+}
+
+bool OverlayElement::AnyLayerShown() {
+    std::lock_guard lock(m_engineLock);
+    return m_engine->AnyLayerShown();
+}
+
+void OverlayElement::Composite(uint8_t* pixels, int width, int height, int stride) {
+    std::lock_guard lock(m_engineLock);
+    m_engine->Composite(pixels, width, height, stride);
+}
+
+std::string OverlayElement::Command(const std::string& line, std::vector<ImageFailure>* failures) {
+    std::lock_guard lock(m_engineLock);
+    *failures = ApplyChangesLocked();
+    return RunControlLine(line, m_engine->Control());
+}

@@ -1,0 +1,169 @@
+#include "gst/qxoverlay.h"
+
+#include <gst/video/gstvideofilter.h>
+#include <gst/video/video.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "gst/element_properties.h"
+#include "gst/overlay_element.h"
+
+GST_DEBUG_CATEGORY_STATIC(qx_overlay_debug);
+#define GST_CAT_DEFAULT qx_overlay_debug
+
+struct GstQxOverlay {
+    GstVideoFilter parent;
+    OverlayElement* element;  // owned; made in init, deleted in finalize
+};
+
+struct GstQxOverlayClass {
+    GstVideoFilterClass parent_class;
+    // The `command` action signal's handler.
+    gchar* (*command)(GstQxOverlay* self, const gchar* line);
+};
+
+G_DEFINE_TYPE(GstQxOverlay, gst_qx_overlay, GST_TYPE_VIDEO_FILTER)
+
+namespace {
+
+#define QX_OVERLAY(obj) (reinterpret_cast<GstQxOverlay*>(obj))
+
+constexpr const char* kCaps =
+    "video/x-raw, format=(string)YUY2, width=(int)[1, 32768], "
+    "height=(int)[1, 32768], framerate=(fraction)[0/1, 2147483647/1]";
+
+enum : guint { kSignalCommand, kSignals };
+guint g_signals[kSignals];
+
+// An image file that cannot be shown is the pipeline's business, not a reason to stop it.
+void PostImageFailures(GstQxOverlay* self, const std::vector<ImageFailure>& failures) {
+    for (const ImageFailure& failure : failures) {
+        GST_ELEMENT_WARNING(self, RESOURCE, OPEN_READ,
+                            ("Could not load the image \"%s\".", failure.location.c_str()),
+                            ("%s: %s", failure.location.c_str(), failure.reason.c_str()));
+    }
+}
+
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
+    GstQxOverlay* self = QX_OVERLAY(object);
+    if (!IsSettingProperty(id)) {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+        return;
+    }
+    std::string refusal;
+    if (!self->element->SetProperty(id, value, &refusal)) {
+        g_warning("qxoverlay %s: value refused for property \"%s\": %s", GST_OBJECT_NAME(self),
+                  pspec->name, refusal.c_str());
+    }
+}
+
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
+    GstQxOverlay* self = QX_OVERLAY(object);
+    if (!IsSettingProperty(id)) {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+        return;
+    }
+    self->element->GetProperty(id, value);
+}
+
+void Finalize(GObject* object) {
+    GstQxOverlay* self = QX_OVERLAY(object);
+    delete self->element;
+    self->element = nullptr;
+    G_OBJECT_CLASS(gst_qx_overlay_parent_class)->finalize(object);
+}
+
+gboolean SetInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, GstVideoInfo*) {
+    GstQxOverlay* self = QX_OVERLAY(filter);
+    const int width = GST_VIDEO_INFO_WIDTH(in), height = GST_VIDEO_INFO_HEIGHT(in);
+    if (!self->element->SetFormat(width, height, GST_VIDEO_INFO_FPS_N(in),
+                                  GST_VIDEO_INFO_FPS_D(in))) {
+        GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, (nullptr),
+                          ("qxoverlay cannot take %dx%d YUY2: the width must be even and the "
+                           "picture at most 134217727 pixels",
+                           width, height));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Before every frame, passed through or not: the control bindings' values, then every change
+// recorded since the last frame, then whether this frame needs the layers at all.
+void BeforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
+    GstQxOverlay* self = QX_OVERLAY(trans);
+    const GstClockTime streamTime =
+        gst_segment_to_stream_time(&trans->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+    if (GST_CLOCK_TIME_IS_VALID(streamTime)) gst_object_sync_values(GST_OBJECT(trans), streamTime);
+    PostImageFailures(self, self->element->ApplyChanges());
+    gst_base_transform_set_passthrough(trans, !self->element->AnyLayerShown());
+}
+
+GstFlowReturn TransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
+    GstQxOverlay* self = QX_OVERLAY(filter);
+    self->element->Composite(static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
+                             GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
+                             GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0));
+    return GST_FLOW_OK;
+}
+
+gchar* Command(GstQxOverlay* self, const gchar* line) {
+    std::vector<ImageFailure> failures;
+    const std::string reply = self->element->Command(line != nullptr ? line : "", &failures);
+    PostImageFailures(self, failures);
+    return g_strdup(reply.c_str());
+}
+
+}  // namespace
+
+static void gst_qx_overlay_class_init(GstQxOverlayClass* klass) {
+    GObjectClass* objectClass = G_OBJECT_CLASS(klass);
+    objectClass->set_property = SetProperty;
+    objectClass->get_property = GetProperty;
+    objectClass->finalize = Finalize;
+    InstallSettingProperties(objectClass);
+
+    // reply = command(line): one line of qxrun's control script, its reply text.
+    klass->command = Command;
+    g_signals[kSignalCommand] =
+        g_signal_new("command", G_TYPE_FROM_CLASS(klass),
+                     static_cast<GSignalFlags>(G_SIGNAL_RUN_LAST | G_SIGNAL_ACTION),
+                     G_STRUCT_OFFSET(GstQxOverlayClass, command), nullptr, nullptr, nullptr,
+                     G_TYPE_STRING, 1, G_TYPE_STRING);
+
+    GstElementClass* elementClass = GST_ELEMENT_CLASS(klass);
+    gst_element_class_set_static_metadata(
+        elementClass, "QX overlay", "Filter/Effect/Video",
+        "Draws two images, a caption, a scrolling ticker and a free-hand drawing layer on YUY2 "
+        "video, controlled through properties or the qxrun control language",
+        "qxfilter developers");
+    GstCaps* caps = gst_caps_from_string(kCaps);
+    gst_element_class_add_pad_template(
+        elementClass, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
+    gst_element_class_add_pad_template(
+        elementClass, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
+    gst_caps_unref(caps);
+
+    GstBaseTransformClass* transformClass = GST_BASE_TRANSFORM_CLASS(klass);
+    transformClass->before_transform = BeforeTransform;
+    // In pass-through the frame is not even mapped.
+    transformClass->transform_ip_on_passthrough = FALSE;
+
+    GstVideoFilterClass* filterClass = GST_VIDEO_FILTER_CLASS(klass);
+    filterClass->set_info = SetInfo;
+    filterClass->transform_frame_ip = TransformFrameIp;
+
+    GST_DEBUG_CATEGORY_INIT(qx_overlay_debug, "qxoverlay", 0, "QX overlay");
+}
+
+static void gst_qx_overlay_init(GstQxOverlay* self) {
+    // Without its engine the element cannot exist; GObject offers no way to fail here.
+    self->element = new OverlayElement();
+    gst_base_transform_set_in_place(GST_BASE_TRANSFORM(self), TRUE);
+    gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(self), TRUE);
+}
+
+gboolean gst_qx_overlay_register(GstPlugin* plugin) {
+    return gst_element_register(plugin, "qxoverlay", GST_RANK_NONE, GST_TYPE_QX_OVERLAY);
+}
