@@ -1,18 +1,18 @@
 #include "gst/control_line.h"
 
-#include "tools/qxrun/script.h"
+#include "control/line_parser.h"
 
 std::string RunControlLine(std::string_view line, IOverlayControl* control) {
-    qxrun::ScriptCall call;
-    bool isCall = false;
-    const std::string error = qxrun::ParseScriptLine(line, &call, &isCall);
-    if (!error.empty()) return "error: " + error;
-    if (!isCall) return "";
-    const qxrun::InvokeResult r = qxrun::Invoke(control, *call.method, call.args);
-    if (r.result != S_OK) {
-        return std::string(call.method->name) + " returned " + std::to_string(r.result) +
-               (r.result == S_FALSE ? " (argument rejected)" : "");
+    const qxcontrol::ParsedLine parsed = qxcontrol::ParseLine(line);
+    switch (parsed.kind) {
+        case qxcontrol::ParsedLine::Kind::kNothing:
+            return "";
+        case qxcontrol::ParsedLine::Kind::kError:
+            return "error: " + parsed.error;
+        case qxcontrol::ParsedLine::Kind::kCall:
+            break;
     }
-    if (r.output.empty()) return "";
-    return std::string(call.method->name) + " -> " + r.output;
+    // A command is made at once: a frame number has nothing to wait for here.
+    if (parsed.call.frame) return "error: a command takes no @FRAME: it is made at once";
+    return qxcontrol::FormatResult(parsed.call, parsed.call.Apply(control));
 }

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "control/argument_forms.h"
 #include "gst/argb_color.h"
-#include "tools/qxrun/script_values.h"
 
 namespace {
 
@@ -176,9 +176,9 @@ GParamSpec* SpecFor(const Property& p, ElementSettings& defaults) {
             return g_param_spec_string(p.name, p.name, p.blurb,
                                        std::get<0>(p.field)(defaults).c_str(), flags);
         case Kind::kFont:
-            return g_param_spec_string(p.name, p.name, p.blurb,
-                                       qxrun::FormatFont(std::get<1>(p.field)(defaults)).c_str(),
-                                       flags);
+            return g_param_spec_string(
+                p.name, p.name, p.blurb,
+                qxcontrol::FormatFont(std::get<1>(p.field)(defaults)).c_str(), flags);
         case Kind::kColor:
         case Kind::kColorOrNone:
         case Kind::kBackColor:
@@ -208,11 +208,11 @@ GParamSpec* SpecFor(const Property& p, ElementSettings& defaults) {
 
 // The font named in the control script's form, or what is wrong with it.
 std::string ParseFontText(const char* text, LOGFONTA* font) {
-    std::vector<qxrun::Token> tokens;
-    std::string error = qxrun::Tokenize(text != nullptr ? text : "", &tokens);
+    std::vector<qxcontrol::Token> tokens;
+    std::string error = qxcontrol::Tokenize(text != nullptr ? text : "", &tokens);
     if (!error.empty()) return error;
     if (tokens.empty()) return "no font given";
-    return qxrun::ParseFont(tokens, font);
+    return qxcontrol::ParseFont(tokens, font);
 }
 
 // Stores `value` into `field`; whether that changed it.
@@ -315,7 +315,7 @@ void GetSettingProperty(const ElementSettings& settings, guint id, GValue* value
             g_value_set_string(value, std::get<0>(p->field)(s).c_str());
             break;
         case Kind::kFont:
-            g_value_set_string(value, qxrun::FormatFont(std::get<1>(p->field)(s)).c_str());
+            g_value_set_string(value, qxcontrol::FormatFont(std::get<1>(p->field)(s)).c_str());
             break;
         case Kind::kColor:
         case Kind::kColorOrNone:

@@ -213,6 +213,10 @@ const LayerCase kLayerCases[] = {
      "@6 RenderText 2 false\n"},
 };
 
+void PrintTo(const LayerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class LayerFrames : public ::testing::TestWithParam<LayerCase> {};
 
 TEST_P(LayerFrames, AreByteIdenticalToQxrunWithTheSameCalls) {
@@ -511,6 +515,9 @@ TEST(QxOverlayCommand, ABadLineIsAnErrorAndCallsNothing) {
               "error: SetText takes 2 arguments, got 1 (usage: SetText index text)");
     EXPECT_EQ(h.Command("GetText 2"), "GetText -> \"\"");
     EXPECT_EQ(h.Command("# a comment"), "");
+    EXPECT_EQ(h.Command("@5 SetText 2 \"later\""),
+              "error: a command takes no @FRAME: it is made at once");
+    EXPECT_EQ(h.Command("GetText 2"), "GetText -> \"\"");
 }
 
 TEST(QxOverlayCommand, KeepsItsOrderAfterPropertiesSetBeforeIt) {
