@@ -1,0 +1,295 @@
+// qxoverlay in `filesrc ! rawvideoparse ! qxoverlay ! fakesink` at 720x576 and 1920x1080, 300
+// frames of YUY2: whole-process CPU time per frame against the same pipeline without the
+// element, and the element's share of it against the filter's own compositing of the same scene
+// on the same frames, all in one run.
+//
+// Cases per size:
+//   Without      filesrc ! rawvideoparse ! fakesink
+//   PassThrough  ... ! qxoverlay ! ...  with no layer shown
+//   Scene        ... ! qxoverlay ! ...  with the compositing benchmark's scene: two logos (slot 0
+//                at scale 50 and opacity 128, slot 1 at opacity 179), a two-line caption with a
+//                box, a ticker moving along the bottom and a sparse drawing, set up through the
+//                command signal once the pipeline has prerolled
+//   FilterAlone  the same scene composited by the filter's engine onto the same frames, one after
+//                another in this thread: what the layers cost without GStreamer around them
+// A pipeline's time is the process's CPU time (every thread) from PLAYING to the end of the
+// stream, divided by the frames it carried. Goals: Scene / Without <= 1.3; (Scene - Without) /
+// FilterAlone <= 1.05.
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/common/frame_time_reporter.h"
+#include "gst/control_line.h"
+#include "gst/overlay_engine.h"
+#include "gst/qxoverlay.h"
+#include "tests/bmp/bmp_writer.h"
+
+namespace {
+
+struct BenchSize {
+    const char* name;
+    int width, height;
+};
+constexpr BenchSize kSizes[] = {{"720x576", 720, 576}, {"1920x1080", 1920, 1080}};
+constexpr int kFrames = 300;
+// Distinct random frames the input file cycles through (random bytes: constant pictures copy
+// faster than real ones).
+constexpr int kDistinctFrames = 8;
+
+enum class Variant { kWithout, kPassThrough, kScene, kFilterAlone };
+constexpr std::pair<const char*, Variant> kVariants[] = {{"Without", Variant::kWithout},
+                                                         {"PassThrough", Variant::kPassThrough},
+                                                         {"Scene", Variant::kScene},
+                                                         {"FilterAlone", Variant::kFilterAlone}};
+
+std::string TempPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("qx_gst_bench_" + name)).string();
+}
+
+std::vector<std::vector<uint8_t>> FramePool(const BenchSize& size) {
+    std::minstd_rand random(7);
+    std::vector<std::vector<uint8_t>> pool(kDistinctFrames);
+    for (auto& frame : pool) {
+        frame.resize(size_t(size.width) * size_t(size.height) * 2);
+        for (uint8_t& b : frame) b = uint8_t(random());
+    }
+    return pool;
+}
+
+// The raw YUY2 input, written once per size and removed at exit.
+const std::string& InputFile(const BenchSize& size) {
+    struct Files {
+        std::vector<std::string> paths;
+        ~Files() {
+            for (const auto& p : paths) std::filesystem::remove(p);
+        }
+    };
+    static Files files;
+    static std::string made[std::size(kSizes)];
+    const size_t index = size_t(&size - kSizes);
+    if (made[index].empty()) {
+        made[index] = TempPath(std::string(size.name) + ".yuv");
+        const auto pool = FramePool(size);
+        std::ofstream out(made[index], std::ios::binary);
+        for (int i = 0; i < kFrames; ++i) {
+            const auto& frame = pool[size_t(i % kDistinctFrames)];
+            out.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size()));
+        }
+        files.paths.push_back(made[index]);
+    }
+    return made[index];
+}
+
+// A 24-bit logo: a gradient disc on a magenta (transparent) field.
+std::string WriteLogo(int width, int height) {
+    const std::string path = TempPath(std::to_string(width) + ".bmp");
+    bmpwriter::Write24(path, width, height, [=](int32_t x, int32_t top) -> uint32_t {
+        const int y = height - 1 - top;
+        const double dx = (x - width / 2.0) / (width / 2.0),
+                     dy = (y - height / 2.0) / (height / 2.0);
+        if (dx * dx + dy * dy > 1.0) return 0x00FF00FF;
+        return 0x800000u | uint32_t(y * 255 / height) << 8 | uint32_t(x * 255 / width);
+    });
+    return path;
+}
+
+// The compositing benchmark's scene, as control lines.
+std::vector<std::string> SceneLines() {
+    std::vector<std::string> lines = {
+        "SetText 2 \"TORVEN QX overlay\\nLive from the studio\"",
+        "SetTextFont 2 \"DejaVu Sans\" -28 charset=0 quality=antialiased",
+        "SetTextForeColor 2 0x00FFFFFF",
+        "SetTextOutlineColor 2 0x00000000",
+        "SetTextBackColor 2 0x00800000",
+        "SetCaptionPosition 0 50",
+        "RenderText 2 true",
+        "SetText 0 \"Markets close higher +++ Weather: sunny, 24 degrees +++ Next: the evening "
+        "news at eight +++\"",
+        "SetTextFont 0 \"DejaVu Sans\" -24 charset=0 quality=antialiased",
+        "SetTextForeColor 0 0x0000FFFF",
+        "SetTextOutlineColor 0 0x00000000",
+        "SetTextBackColor 0 none",
+        "SetTickerSpeed 0 25",
+        "SetTickerRepeat 0 0",
+        "RenderText 0 true",
+        "LoadImageFile 0 \"" + WriteLogo(400, 300) + "\"",
+        "SetImageScale 0 50",
+        "SetImageOpacity 0 128",
+        "SetImagePosition 0 0 0",
+        "RenderImage 0 true",
+        "LoadImageFile 1 \"" + WriteLogo(200, 150) + "\"",
+        "SetImageOpacity 1 179",
+        "SetImagePosition 1 100 0",
+        "RenderImage 1 true",
+        "SetPen 0x000000FF 0",
+        "SetPenOpacity 255",
+        "SetPenSize 3",
+        "PenDown 0 50",
+    };
+    char point[64];
+    for (float x = 0.5f; x <= 100.0f; x += 0.5f) {
+        std::snprintf(point, sizeof point, "PenMove %.3f %.3f", x,
+                      50.0f + 20.0f * std::sin(x * 4.0f * float(M_PI) / 100.0f));
+        lines.push_back(point);
+    }
+    lines.insert(lines.end(), {"SetPen 0x0000FFFF 1", "SetPenOpacity 160", "SetPenSize 10",
+                               "PenDown 10 75", "PenMove 33 75", "SetPen 0x00FF0000 0",
+                               "SetPenOpacity 255", "SetPenSize 2", "PenDown 85 25"});
+    for (int a = 1; a <= 72; ++a) {
+        const float t = float(a) * 2.0f * float(M_PI) / 72.0f;
+        std::snprintf(point, sizeof point, "PenMove %.3f %.3f", 75.0f + 10.0f * std::cos(t),
+                      25.0f + 12.5f * std::sin(t));
+        lines.push_back(point);
+    }
+    lines.push_back("ShowDrawing on");
+    return lines;
+}
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// One run of the pipeline; the process's CPU seconds per frame from PLAYING to the end, or a
+// negative value when it failed.
+double RunPipeline(const BenchSize& size, Variant variant) {
+    const std::string description =
+        "filesrc location=" + InputFile(size) +
+        " blocksize=" + std::to_string(size.width * size.height * 2) +
+        " ! rawvideoparse format=yuy2 framerate=25/1 width=" + std::to_string(size.width) +
+        " height=" + std::to_string(size.height) +
+        (variant == Variant::kWithout ? "" : " ! qxoverlay name=qx") + " ! fakesink";
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+    if (pipeline == nullptr) {
+        std::fprintf(stderr, "gst_bench: %s\n", error != nullptr ? error->message : "?");
+        g_clear_error(&error);
+        return -1;
+    }
+    double perFrame = -1;
+    // Preroll first (the first frame passes), so the scene can be rendered at the frame's size.
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    if (gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND) ==
+        GST_STATE_CHANGE_SUCCESS) {
+        bool ok = true;
+        if (variant == Variant::kScene) {
+            GstElement* qx = gst_bin_get_by_name(GST_BIN(pipeline), "qx");
+            for (const std::string& line : SceneLines()) {
+                gchar* reply = nullptr;
+                g_signal_emit_by_name(qx, "command", line.c_str(), &reply);
+                ok = ok && reply != nullptr && reply[0] == '\0';
+                g_free(reply);
+            }
+            gst_object_unref(qx);
+        }
+        const double start = ProcessCpuSeconds();
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        GstBus* bus = gst_element_get_bus(pipeline);
+        GstMessage* message = gst_bus_timed_pop_filtered(
+            bus, 60 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        const double cpu = ProcessCpuSeconds() - start;
+        if (ok && message != nullptr && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+            perFrame = cpu / (kFrames - 1);  // the prerolled frame went before the clock started
+        }
+        if (message != nullptr) gst_message_unref(message);
+        gst_object_unref(bus);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return perFrame;
+}
+
+void Pipeline(benchmark::State& state, const BenchSize& size, Variant variant) {
+    for (auto _ : state) {
+        const double perFrame = RunPipeline(size, variant);
+        if (perFrame < 0) {
+            state.SkipWithError("the pipeline did not run to its end");
+            return;
+        }
+        state.SetIterationTime(perFrame);
+    }
+}
+
+// The same scene composited by the engine onto the same frames, one frame after another.
+void FilterAlone(benchmark::State& state, const BenchSize& size) {
+    auto engine = OverlayEngine::Create();
+    if (!engine || !engine->SetFormat(size.width, size.height, 25, 1)) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    for (const std::string& line : SceneLines()) {
+        if (!RunControlLine(line, engine->Control()).empty()) {
+            state.SkipWithError(("scene line failed: " + line).c_str());
+            return;
+        }
+    }
+    auto pool = FramePool(size);
+    for (auto _ : state) {
+        const double start = ProcessCpuSeconds();
+        for (int i = 1; i < kFrames; ++i) {
+            engine->Composite(pool[size_t(i % kDistinctFrames)].data(), size.width, size.height,
+                              size.width * 2);
+        }
+        state.SetIterationTime((ProcessCpuSeconds() - start) / (kFrames - 1));
+    }
+}
+
+class RatioReporter : public CFrameTimeReporter {
+  public:
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf(
+            "\nCPU per frame (goals: Scene / Without <= 1.30, (Scene - Without) / FilterAlone "
+            "<= 1.05)\n");
+        std::printf("  %-10s %10s %12s %10s %12s %10s %12s %12s\n", "size", "Without",
+                    "PassThrough", "Scene", "FilterAlone", "Scene/W", "PassThr/W", "added/Alone");
+        for (const BenchSize& size : kSizes) {
+            const auto t = [&](const char* variant) {
+                return FrameTime(std::string(variant) + "/" + size.name);
+            };
+            const auto without = t("Without"), pass = t("PassThrough"), scene = t("Scene"),
+                       alone = t("FilterAlone");
+            if (!without || !pass || !scene || !alone) continue;
+            std::printf("  %-10s %8.0fus %10.0fus %8.0fus %10.0fus %10.2f %12.2f %12.2f\n",
+                        size.name, *without, *pass, *scene, *alone, *scene / *without,
+                        *pass / *without, (*scene - *without) / *alone);
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gst_init(&argc, &argv);
+    if (!gst_qx_overlay_register(nullptr)) return 1;
+    for (const BenchSize& size : kSizes) {
+        for (const auto& [name, variant] : kVariants) {
+            const std::string full = std::string(name) + "/" + size.name;
+            auto* b =
+                variant == Variant::kFilterAlone
+                    ? benchmark::RegisterBenchmark(
+                          full.c_str(), [&size](benchmark::State& s) { FilterAlone(s, size); })
+                    : benchmark::RegisterBenchmark(
+                          full.c_str(),
+                          [&size, v = variant](benchmark::State& s) { Pipeline(s, size, v); });
+            b->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
