@@ -3,6 +3,7 @@
 #include <gst/base/gstbasetransform.h>
 #include <gst/controller/gstdirectcontrolbinding.h>
 #include <gst/controller/gstinterpolationcontrolsource.h>
+#include <gst/video/gstvideometa.h>
 
 #include <cstring>
 #include <fstream>
@@ -562,6 +563,42 @@ TEST(QxOverlayPassThrough, AWritableFrameIsDrawnInPlace) {
     EXPECT_EQ(out, in);
     EXPECT_EQ(gst_buffer_peek_memory(out, 0), memory) << "the frame was copied";
     gst_buffer_unref(out);
+}
+
+TEST(QxOverlayPassThrough, RowsWithPaddingGetTheSameLayersAndKeepThePadding) {
+    constexpr int kW = 64, kH = 48, kStride = 2 * kW + 32;
+    const Frame packed = RandomFrames(1, kW, kH)[0];
+    OverlayHarness reference;
+    reference.SetCaps(kW, kH);
+    reference.Set("caption-text", "padded");
+    const Frame want = reference.Push(packed);
+
+    OverlayHarness h;
+    h.SetCaps(kW, kH);
+    h.Set("caption-text", "padded");
+    Frame padded(size_t(kStride) * kH, 0x5A);
+    for (int y = 0; y < kH; ++y) {
+        std::memcpy(&padded[size_t(y) * kStride], &packed[size_t(y) * 2 * kW], 2 * kW);
+    }
+    GstBuffer* in = gst_buffer_new_memdup(padded.data(), padded.size());
+    gsize offsets[GST_VIDEO_MAX_PLANES] = {0};
+    gint strides[GST_VIDEO_MAX_PLANES] = {kStride};
+    gst_buffer_add_video_meta_full(in, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_FORMAT_YUY2, kW, kH, 1,
+                                   offsets, strides);
+    ASSERT_EQ(gst_harness_push(h.Harness(), in), GST_FLOW_OK);
+    GstBuffer* out = gst_harness_pull(h.Harness());
+    ASSERT_NE(out, nullptr);
+    Frame got(gst_buffer_get_size(out));
+    gst_buffer_extract(out, 0, got.data(), got.size());
+    gst_buffer_unref(out);
+    ASSERT_EQ(got.size(), padded.size());
+    for (int y = 0; y < kH; ++y) {
+        EXPECT_EQ(std::memcmp(&got[size_t(y) * kStride], &want[size_t(y) * 2 * kW], 2 * kW), 0)
+            << "row " << y;
+        EXPECT_EQ(Frame(got.begin() + y * kStride + 2 * kW, got.begin() + (y + 1) * kStride),
+                  Frame(kStride - 2 * kW, 0x5A))
+            << "padding of row " << y;
+    }
 }
 
 // The first element warning on the bus: its text and debug text.
