@@ -44,10 +44,13 @@ void Place(const FrameTarget& frame, const LayerPixels& ticker, const TickerLook
 }
 
 // Moves the ticker by the whole pixels of speed plus the carried fraction; a pass ends when its
-// last column (row) has left the frame.
+// last column (row) has left the frame. A speed of 0 or below moves nothing and carries nothing:
+// a carry that went on summing a negative speed would hold the ticker still for as many frames
+// after the speed turns positive again, so the first frame at a positive speed moves as from
+// rest.
 TickerOutcome Advance(const FrameTarget& frame, const LayerPixels& ticker, const TickerLook& look,
                       TickerMotion& motion) {
-    const double a = look.speed + motion.fraction;
+    const double a = look.speed > 0.0 ? look.speed + motion.fraction : 0.0;
     motion.fraction = a;
     if (a >= 1.0) {
         const double n = std::trunc(a);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "compositor_test_support.h"
@@ -61,6 +62,46 @@ TEST(CompositeTicker, MovesByWholePixelsCarryingTheFraction) {
                         still);
     }
     EXPECT_EQ(still.pos, 100);
+}
+
+// A speed of 0 or below moves nothing and carries nothing, so the first frame at a positive speed
+// moves, however long the ticker stood: each sequence gives the speed (tenths) of every frame, and
+// each frame's step is what that frame moved.
+TEST(CompositeTicker, ResumesOnTheFirstFrameOfAPositiveSpeed) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> speeds;  // {tenths, frames}
+        std::vector<int32_t> steps;
+    };
+    const std::vector<int32_t> twentyStill(20, 0);
+    const auto then = [](std::vector<int32_t> a, std::vector<int32_t> b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"-25 for 20 frames, then 25", {{-25, 20}, {25, 4}}, then(twentyStill, {2, 3, 2, 3})},
+        {"0 for 20 frames, then 25", {{0, 20}, {25, 4}}, then(twentyStill, {2, 3, 2, 3})},
+        {"25, then -25, then 25", {{25, 3}, {-25, 3}, {25, 3}}, {2, 3, 2, 0, 0, 0, 2, 3, 2}},
+        {"a carried half is dropped at 0", {{25, 1}, {0, 1}, {5, 2}}, {2, 0, 0, 1}},
+        {"-1 then 10", {{-1, 5}, {10, 2}}, {0, 0, 0, 0, 0, 1, 1}},
+    };
+    std::mt19937 rng(9);
+    const std::vector<BYTE> text = KeyedPixels(64, 16, kTextKeyColor, rng);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFrame frame(720, 32, rng);
+        TickerMotion motion{700, 0.0, 0.0};
+        std::vector<int32_t> steps;
+        for (const auto& [tenths, frames] : c.speeds) {
+            const TickerLook look = Look(false, kTransparent, 0, 0, tenths / 10.0);
+            for (int i = 0; i < frames; ++i) {
+                const int32_t before = motion.pos;
+                CompositeTicker(frame.Target(), Layer(text, 64, 16), look, motion);
+                steps.push_back(before - motion.pos);
+            }
+        }
+        EXPECT_EQ(steps, c.steps);
+    }
 }
 
 // A pass over a 720-pixel frame; with repeat 2 at 25 frames per second the ticker then shows
