@@ -18,15 +18,17 @@ class CPreparedLayer {
     bool IsShown() const { return m_shown; }
     // Stops compositing the layer; its image stays until the next render or Discard.
     void Hide() { m_shown = false; }
-    // The one way to show the layer: the renderer hands over its finished image.
-    void Present(LayerImage image) {
-        m_image = std::move(image);
+    // The one way to show the layer: the renderer hands over its finished image. Returns the
+    // image it replaces, for the caller to free where it likes (outside the lock).
+    LayerImage Present(LayerImage image) {
+        LayerImage old = std::exchange(m_image, std::move(image));
         m_shown = true;
+        return old;
     }
-    // Hides the layer and frees its image.
-    void Discard() {
+    // Hides the layer and gives its image up (returned, as Present does).
+    LayerImage Discard() {
         m_shown = false;
-        m_image = LayerImage{};
+        return std::exchange(m_image, LayerImage{});
     }
     const LayerImage& Image() const { return m_image; }
     // How many times the look has changed: a render that began before a change is stale.

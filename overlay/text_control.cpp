@@ -3,6 +3,8 @@
 // flag when its look changes.
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "overlay/overlay_filter.h"
 
@@ -104,9 +106,23 @@ STDMETHODIMP COverlayFilter::IsTextShown(int index, bool* shown) {
                [&](const CTextLayer& layer) { return layer.IsShownFor(index); });
 }
 
+// The glyphs are rasterised outside the settings lock, so a frame never waits for a glyph run: the
+// lock covers taking a copy of the look and handing the finished image over (text_layer.h says
+// when a finished image is stale and what happens to it then).
 STDMETHODIMP COverlayFilter::RenderText(int index, bool show) {
-    return Call(TextLayer(index),
-                [&](CTextLayer& layer) { return layer.Render(index, show, m_layerFrame); });
+    CTextLayer* const layer = TextLayer(index);
+    std::optional<TextRenderJob> job;
+    Call(layer, [&](CTextLayer& text) { job = text.BeginRender(index, show, m_layerFrame); });
+    HRESULT hr = S_OK;
+    while (job) {
+        const TextRenderJob ran = std::move(*job);
+        TextRenderResult result = RunTextRender(ran);
+        LayerImage replaced;  // the image the new one replaces, freed after the lock is left
+        hr = Call(layer, [&](CTextLayer& text) {
+            return text.FinishRender(ran, std::move(result), m_layerFrame, &job, &replaced);
+        });
+    }
+    return hr;
 }
 
 STDMETHODIMP COverlayFilter::GetCaptionPosition(int* x, int* y) {

@@ -37,21 +37,28 @@ std::optional<TextRenderJob> CTextLayer::BeginRender(int index, bool show, Frame
 }
 
 HRESULT CTextLayer::FinishRender(const TextRenderJob& job, TextRenderResult result, FrameSize frame,
-                                 std::optional<TextRenderJob>* again) {
+                                 std::optional<TextRenderJob>* again, LayerImage* released) {
     again->reset();
+    // A setter of the look since the copy was taken hid the layer until it is rendered again, and
+    // a later render (or a hide) decides what the layer shows: this image is of a look that is
+    // gone, so it is never shown.
     const bool current = job.ticket == m_renders && job.look == LookChanges();
-    if (!current) return result.rendered ? S_OK : S_FALSE;
+    if (!current) {
+        *released = std::move(result.image);
+        return result.rendered ? S_OK : S_FALSE;
+    }
     if (frame.width != job.frame.width || frame.height != job.frame.height) {
         // The frame changed size while the job ran: render the same look for the new size.
+        *released = std::move(result.image);
         *again = MakeJob(frame);
         return S_OK;
     }
     m_renderedSize = result.size;
     if (!result.rendered) {
-        Discard();
+        *released = Discard();
         return S_FALSE;
     }
-    Present(std::move(result.image));
+    *released = Present(std::move(result.image));
     return S_OK;
 }
 
@@ -60,7 +67,8 @@ HRESULT CTextLayer::Render(int index, bool show, FrameSize frame) {
     HRESULT hr = S_OK;
     while (job) {
         const TextRenderJob ran = std::move(*job);
-        hr = FinishRender(ran, RunTextRender(ran), frame, &job);
+        LayerImage released;
+        hr = FinishRender(ran, RunTextRender(ran), frame, &job, &released);
     }
     return hr;
 }

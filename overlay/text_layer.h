@@ -80,9 +80,11 @@ class CTextLayer : public CPreparedLayer {
     // Its last step, with the frame size the layers are prepared for now. A job still current
     // shows its image (0) or, when it failed, discards the layer's (1). A stale job changes
     // nothing and returns 0, or 1 when it failed: a later call decides what the layer shows.
-    // When only the frame size changed, *again receives the job to run in its place.
+    // When only the frame size changed, *again receives the job to run in its place. *released
+    // receives the image no longer needed (the one replaced, or the stale job's), so that it is
+    // freed after the lock is left.
     HRESULT FinishRender(const TextRenderJob& job, TextRenderResult result, FrameSize frame,
-                         std::optional<TextRenderJob>* again);
+                         std::optional<TextRenderJob>* again, LayerImage* released);
 
     // The size the last render computed, kept after a failure; only IsShown() says whether an
     // image of that size exists.
