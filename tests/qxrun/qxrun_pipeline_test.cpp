@@ -285,32 +285,35 @@ TEST(QxrunFaults, EndlessScriptHugeHeaderAndStalledProducer) {
 }
 
 // A header is no reservation: a header claiming a 16384x8190 4:2:2 picture (268 MB a frame) over
-// no data, or over a frame cut short after 1 MB, costs memory by the bytes that arrive, whatever
-// the output. The peak (qxrun's and its shell's, measured by the kernel) is compared with the same
-// run over a header claiming a tiny picture, so the sanitizers' own memory does not count.
+// no data, or over a frame cut short after 1 MB (Y4M, or raw YUY2 of that --size), costs memory by
+// the bytes that arrive, whatever the output. The peak (qxrun's and its shell's, measured by the
+// kernel) is compared with the same run over a tiny picture, so the sanitizers' own memory does
+// not count.
 TEST(QxrunMemory, FollowsTheDataNotTheHeadersClaim) {
     constexpr long kBudgetKb = 32 * 1024;  // one claimed frame is 262,080 KiB
     TempDir dir;
     const std::string huge = "YUV4MPEG2 W16384 H8190 F25:1 C422\n";
     ASSERT_EQ(huge.size(), 34u);
+    const std::string megabyte(1 << 20, '\x80');
     WriteFile(dir.File("huge.y4m"), huge);
-    WriteFile(dir.File("cut.y4m"), huge + "FRAME\n" + std::string(1 << 20, '\x80'));
+    WriteFile(dir.File("cut.y4m"), huge + "FRAME\n" + megabyte);
+    WriteFile(dir.File("cut.yuv"), megabyte);
     WriteFile(dir.File("tiny.y4m"), "YUV4MPEG2 W64 H32 F25:1 C422\n");
     const auto peak = [&](const std::string& input, const std::string& output, int exitCode) {
         const ProcessResult r =
             RunProcess({"/bin/bash", "-c",
-                        "set -o pipefail; '" + kQxrun + "' --module '" + kModule + "' -i '" +
-                            dir.File(input) + "' " + output});
-        EXPECT_EQ(r.exitCode, exitCode) << r.err;
+                        "set -o pipefail; cd '" + dir.File("") + "'; '" + kQxrun + "' --module '" +
+                            kModule + "' -i " + input + " " + output});
+        EXPECT_EQ(r.exitCode, exitCode) << input << ": " << r.err;
         return r.peakKb;
     };
-    const std::string outputs[] = {"-o '" + dir.File("out.y4m") + "' -y", "-o - | cat > /dev/null",
-                                   "-o /dev/null"};
+    const std::string outputs[] = {"-o out.y4m -y", "-o - | cat > /dev/null", "-o /dev/null"};
     for (const std::string& output : outputs) {
         SCOPED_TRACE(output);
         const long baseline = peak("tiny.y4m", output, 0);
         EXPECT_LT(peak("huge.y4m", output, 0) - baseline, kBudgetKb);
         EXPECT_LT(peak("cut.y4m", output, 3) - baseline, kBudgetKb);
+        EXPECT_LT(peak("cut.yuv --size 16384x8190", output, 3) - baseline, kBudgetKb);
     }
 }
 
