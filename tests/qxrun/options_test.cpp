@@ -90,6 +90,26 @@ TEST(Options, GoodCommandLines) {
     EXPECT_EQ(o.shortcuts[0].value, "Hello world");
     EXPECT_EQ(o.shortcuts[2].kind, Shortcut::kTicker);
 
+    // Live control: several servers, text files, pacing; a live pattern runs until stopped.
+    ASSERT_EQ(ParseOptions(Split("--pattern bars --realtime --control unix:/tmp/qx.sock "
+                                 "--control tcp:5250 --text-file 2=cap.txt --text-file 0=t.txt"),
+                           &o),
+              "");
+    EXPECT_TRUE(o.realtime);
+    EXPECT_FALSE(o.frames);
+    ASSERT_EQ(o.controls.size(), 2u);
+    EXPECT_EQ(o.controls[1].Describe(), "tcp:127.0.0.1:5250");
+    ASSERT_EQ(o.textFiles.size(), 2u);
+    EXPECT_EQ(o.textFiles[1].index, 0);
+    EXPECT_EQ(o.textFiles[1].path, "t.txt");
+
+    // --send: every argument after the address is a line, whatever it looks like.
+    ASSERT_EQ(
+        ParseOptions({"--send", "unix:/tmp/qx.sock", "SetText 2 \"a\"", "--input", "PING"}, &o),
+        "");
+    EXPECT_EQ(*o.send, "unix:/tmp/qx.sock");
+    EXPECT_EQ(o.sendLines, (std::vector<std::string>{"SetText 2 \"a\"", "--input", "PING"}));
+
     ASSERT_EQ(ParseOptions(Split("--help --bogus-is-not-looked-at"), &o).find("unknown option"),
               0u);
     ASSERT_EQ(ParseOptions(Split("--help"), &o), "");
@@ -142,6 +162,15 @@ TEST(Options, BadValuesAreNamed) {
         {"--input a.y4m --png d --every 0", "--every: \"0\" is not a frame interval"},
         {"--pattern bars --seed 4294967296", "--seed: \"4294967296\" is not a seed"},
         {"--pattern bars --seed -1", "--seed: \"-1\" is not a seed"},
+        {"--pattern bars --control /tmp/qx.sock", "--control: \"/tmp/qx.sock\" is not unix:PATH"},
+        {"--pattern bars --control tcp:99999", "the port must be a number"},
+        {"--pattern bars --text-file caption.txt",
+         "--text-file: \"caption.txt\" is not INDEX=PATH"},
+        {"--pattern bars --realtime=1", "--realtime takes no value"},
+        {"--send", "--send needs an address"},
+        {"--send qx.sock PING", "--send: \"qx.sock\" is not unix:PATH"},
+        {"--pattern bars --send unix:qx.sock", "--send runs a control client"},
+        {"--demo d --control unix:qx.sock", "--demo makes its own input and outputs"},
     };
     for (const Case& c : cases) {
         Options o;

@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "tools/qxrun/exit_codes.h"
+#include "tools/qxrun/live/realtime_pacer.h"
+#include "tools/qxrun/live_host.h"
 #include "tools/qxrun/overlay_module.h"
 #include "tools/qxrun/raw_yuy2.h"
 #include "tools/qxrun/script.h"
@@ -188,6 +190,7 @@ bool HostSession::Prepare() {
     std::vector<ScriptCall> calls = ShortcutCalls(o, m_format.height);
     MergeCalls(&calls, std::move(scriptCalls));
     m_executor.emplace(std::move(calls));
+    m_executor->SetObserver(m_scriptObserver);
 
     // The filter seeds its spray from QX_SEED when it is created.
     if (o.seed) setenv("QX_SEED", std::to_string(*o.seed).c_str(), 1);
@@ -270,6 +273,10 @@ void HostSession::ReadFrames() {
     // The reader fills the source's own buffers, so frames enter the graph without a copy; it
     // waits for a buffer while every one is in flight.
     int64_t count = 0;
+    std::optional<RealtimePacer> pacer;
+    if (m_options.realtime && m_format.frameRate.num > 0 && m_format.frameRate.den > 0)
+        pacer.emplace(m_format.frameRate,
+                      std::vector<int>{m_interrupt.WakeFd(), m_cancelReader.ReadFd()});
     while (!m_interrupt.Requested() && (!m_options.frames || count < *m_options.frames)) {
         ComPtr<IMediaSample> sample;
         BYTE* data = nullptr;
@@ -286,6 +293,7 @@ void HostSession::ReadFrames() {
             if (r != ReadResult::kFrame) break;
         }
         sample->SetActualDataLength(LONG(m_frameBytes));
+        if (pacer && !pacer->WaitForFrame(count)) break;
         if (!m_toFilter.Push(std::move(sample))) break;
         ++count;
     }
@@ -431,8 +439,27 @@ RunResult HostSession::Report() {
 }
 
 RunResult RunHost(const Options& options, Console& console, const Interrupt& interrupt) {
+    // Live control listens before the run starts, so a client may act on frame 0; it goes after
+    // the session (it holds no reference to the filter).
+    LiveHost live(console);
     auto session = std::make_unique<HostSession>(options, console, interrupt);
-    if (session->Prepare()) session->Run();
+    session->ObserveScriptCalls([&live](const qxcontrol::ControlCall& call, HRESULT hr) {
+        live.Memory().Observe(call, hr);
+    });
+    if (const std::string bad = live.Start(options); !bad.empty()) {
+        console.Message(bad);
+        RunResult failed;
+        failed.exitCode = kExitUsage;
+        return failed;
+    }
+    if (session->Prepare()) {
+        session->AddBetweenFrames(
+            [&live](int64_t frame, IOverlayControl* control) { live.BeforeFrame(frame, control); });
+        session->Run();
+    }
+    // The streaming thread has stopped (unless the run was abandoned inside the filter, when
+    // nothing may touch what it uses): clients get their last answers.
+    if (!session->Abandoned()) live.Finish();
     const RunResult result = session->Report();
     if (result.abandoned) {
         // The streaming thread is still inside the filter, so neither the graph nor the module

@@ -71,10 +71,16 @@ class HostSession {
     bool Prepare();
     // Adds a hook; call between Prepare and Run.
     void AddBetweenFrames(BetweenFrames hook);
+    // Sees every script call made, with its result, on the streaming thread; call before Prepare.
+    void ObserveScriptCalls(ScriptExecutor::Observer observer) {
+        m_scriptObserver = std::move(observer);
+    }
     // The filter's control interface once Prepare succeeded (no reference added).
     IOverlayControl* Control() const { return m_control.Get(); }
     // Streams until the input ends, fails, or is interrupted, and closes the output.
     void Run();
+    // True when Run left the streaming thread inside the filter (see RunResult::abandoned).
+    bool Abandoned() const { return m_abandoned; }
     // Prints the outcome and the summary; the result of the run.
     RunResult Report();
 
@@ -110,6 +116,7 @@ class HostSession {
     bool m_streaming = false;  // a first frame came, so the graph runs
     std::optional<ScriptExecutor> m_executor;
     std::vector<BetweenFrames> m_hooks;
+    ScriptExecutor::Observer m_scriptObserver;
     std::atomic<size_t> m_callsMade{0};
 
     // The filter: the graph holds references of its own, released before these (members are

@@ -14,6 +14,7 @@
 #include "tools/qxrun/exit_codes.h"
 #include "tools/qxrun/host_session.h"
 #include "tools/qxrun/interrupt.h"
+#include "tools/qxrun/live/control_client.h"
 #include "tools/qxrun/options.h"
 #include "tools/qxrun/stream_io.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
     if (options.help) return PrintOrFail(HelpText(), stdout);
     if (options.version) return PrintOrFail(VersionText(), stdout);
+    if (options.send) return RunControlClient(*options.send, options.sendLines, stdout, stderr);
     if (options.usage) {
         PrintOrFail(UsageText(), stderr);
         return kExitUsage;

@@ -241,6 +241,37 @@ const OptionSpec kOptionSpecs[] = {
          p.o.seed = static_cast<uint32_t>(n);
          return "";
      }},
+    {"--control", 0, "ADDRESS", "Live control (docs/qxrun.md)",
+     "take control lines from clients: unix:PATH (a socket of\n"
+     "mode 0600) or tcp:[HOST:]PORT (loopback unless a HOST is\n"
+     "named); may be given several times",
+     [](Parsing& p, const std::string& v) -> std::string {
+         ControlAddress address;
+         if (const std::string bad = ParseControlAddress(v, &address); !bad.empty())
+             return "--control: " + bad;
+         p.o.controls.push_back(address);
+         return "";
+     }},
+    {"--text-file", 0, "INDEX=PATH", "Live control (docs/qxrun.md)",
+     "keep text INDEX (2: the caption, others: the ticker)\n"
+     "equal to the file's contents as it changes",
+     [](Parsing& p, const std::string& v) -> std::string {
+         TextFileSpec spec;
+         if (const std::string bad = ParseTextFileSpec(v, &spec); !bad.empty())
+             return "--text-file: " + bad;
+         p.o.textFiles.push_back(spec);
+         return "";
+     }},
+    {"--realtime", 0, nullptr, "Live control (docs/qxrun.md)",
+     "hand frames on at the input's frame rate, like a live\n"
+     "source; a pattern then runs until stopped",
+     [](Parsing& p, const std::string&) { return Set(p.o.realtime); }},
+    {"--send", 0, "ADDRESS [LINE...]", "Live control (docs/qxrun.md)",
+     "send control lines (every argument after the address, or\n"
+     "standard input) to a running qxrun and print the answers;\n"
+     "exit 7 on an ERR answer",
+     // Taken apart by ParseOptions: the lines are the rest of the command line.
+     [](Parsing&, const std::string&) -> std::string { return ""; }},
     {"--demo", 0, "[DIR]", "Other", "run the demo of every layer into DIR (./qxrun-demo)",
      [](Parsing& p, const std::string& v) -> std::string {
          p.o.demo = true;
@@ -309,6 +340,21 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
                 name = name.substr(0, eq);
             }
         }
+        if (name == "--send") {
+            // A client run: every argument after the address is a line to send.
+            if (inlineValue) {
+                o.send = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                o.send = args[++i];
+            } else {
+                return "--send needs an address (unix:PATH or tcp:[HOST:]PORT)";
+            }
+            ControlAddress address;
+            if (const std::string bad = ParseControlAddress(*o.send, &address); !bad.empty())
+                return "--send: " + bad;
+            o.sendLines.assign(args.begin() + std::ptrdiff_t(i) + 1, args.end());
+            break;
+        }
         const OptionSpec* spec = FindOption(name);
         if (spec == nullptr) return Unknown(args[i]);
         std::string value;
@@ -339,10 +385,22 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
         *options = o;
         return "";
     }
+    if (o.send) {
+        // A client run: nothing of a video run goes with it.
+        if (!o.input.empty() || !o.pattern.empty() || !o.output.empty() || !o.script.empty() ||
+            !o.shortcuts.empty() || !o.controls.empty() || !o.textFiles.empty() || o.demo ||
+            o.realtime || !o.pngDir.empty()) {
+            return "--send runs a control client; give it an address and lines only (and no "
+                   "video options)";
+        }
+        *options = o;
+        return "";
+    }
     if (o.demo) {
         // The demo makes its own input, script and outputs.
         if (!o.input.empty() || !o.pattern.empty() || !o.output.empty() || !o.script.empty() ||
-            !o.pngDir.empty() || !o.shortcuts.empty()) {
+            !o.pngDir.empty() || !o.shortcuts.empty() || !o.controls.empty() ||
+            !o.textFiles.empty() || o.realtime) {
             return "--demo makes its own input and outputs; give only --module or --quiet with it";
         }
         *options = o;
@@ -362,7 +420,8 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
             o.width = kDefaultPatternWidth;
             o.height = kDefaultPatternHeight;
         }
-        if (!o.frames) o.frames = kDefaultPatternFrames;
+        // A live pattern runs until it is stopped, as a camera would.
+        if (!o.frames && !o.realtime) o.frames = kDefaultPatternFrames;
     } else if (!o.input.empty()) {
         if (EndsWith(o.input, ".y4m") && sizeGiven)
             return "--size is for raw input and patterns; a Y4M stream carries its own size";
@@ -467,6 +526,8 @@ std::string HelpText() {
            "  4    an output cannot be written (a full disk, a closed pipe)\n"
            "  5    the filter module cannot be loaded or cannot create the filter\n"
            "  6    the filter cannot be connected, or streaming failed\n"
+           "  7    --send: an answer was ERR\n"
+           "  8    --send: no connection to the server, or it broke\n"
            "  130  interrupted (frames processed until then are written)\n";
 }
 

@@ -30,6 +30,7 @@ size_t ScriptExecutor::ApplyDue(int64_t frame, IOverlayControl* control, std::os
         m_running = &call;
         const qxcontrol::CallResult r = call.call.Apply(control);
         m_running = nullptr;
+        if (m_observer) m_observer(call.call, r.result);
         ++made;
         if (r.result != S_OK) ++m_rejected;
         const std::string where = CallPlace(call) + ": frame " + std::to_string(frame) + ": ";

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -22,6 +23,10 @@ class ScriptExecutor {
     size_t ApplyDue(int64_t frame, IOverlayControl* control, std::ostream& report,
                     std::ostream& warnings);
 
+    // Sees every call made, with its result (on the thread that makes the calls).
+    using Observer = std::function<void(const qxcontrol::ControlCall& call, HRESULT result)>;
+    void SetObserver(Observer observer) { m_observer = std::move(observer); }
+
     // Calls still waiting (their frame never came).
     size_t Pending() const { return m_calls.size() - m_next; }
     // Calls that returned a non-zero result so far.
@@ -35,6 +40,7 @@ class ScriptExecutor {
     size_t m_next = 0;
     size_t m_rejected = 0;
     std::atomic<const ScriptCall*> m_running{nullptr};
+    Observer m_observer;
 };
 
 }  // namespace qxrun

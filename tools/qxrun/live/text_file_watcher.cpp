@@ -106,7 +106,7 @@ std::unique_ptr<TextFileWatcher> TextFileWatcher::Start(std::vector<TextFileSpec
         w->m_watches.push_back(watch);
         w->m_names.push_back(NameOf(f.path));
     }
-    for (size_t i = 0; i < w->m_files.size(); ++i) w->Read(i);
+    for (size_t i = 0; i < w->m_files.size(); ++i) w->Read(i, true);
     w->m_thread = std::thread([watcher = w.get()] { watcher->Run(); });
     return w;
 }
@@ -124,7 +124,7 @@ TextFileWatcher::Contents TextFileWatcher::Latest(size_t i) const {
     return m_contents[i];
 }
 
-void TextFileWatcher::Read(size_t i) {
+void TextFileWatcher::Read(size_t i, bool closed) {
     std::string text, error;
     bool missing = false;
     if (!ReadText(m_files[i].path, &text, &error, &missing)) {
@@ -134,8 +134,10 @@ void TextFileWatcher::Read(size_t i) {
     }
     std::lock_guard lock(m_lock);
     Contents& c = m_contents[i];
+    c.closed = closed;
     if (c.version != 0 && c.text == text) return;
     c.text = std::move(text);
+    c.changedAt = std::chrono::steady_clock::now();
     ++c.version;
 }
 
@@ -151,17 +153,22 @@ void TextFileWatcher::Run() {
         const ssize_t got = ::read(m_inotify.Get(), buffer, sizeof buffer);
         if (got <= 0) continue;
         std::vector<bool> changed(m_files.size(), false);
+        std::vector<bool> closed(m_files.size(), false);
         for (ssize_t at = 0; at < got;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + e->len);
             if (e->len == 0) continue;
             const std::string name(e->name);
-            for (size_t i = 0; i < m_files.size(); ++i)
-                if (m_watches[i] == e->wd && m_names[i] == name) changed[i] = true;
+            for (size_t i = 0; i < m_files.size(); ++i) {
+                if (m_watches[i] != e->wd || m_names[i] != name) continue;
+                changed[i] = true;
+                // The file's last event says whether its writer is done with it.
+                closed[i] = (e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) != 0;
+            }
         }
         // One read for a burst of events on the same file.
         for (size_t i = 0; i < m_files.size(); ++i)
-            if (changed[i]) Read(i);
+            if (changed[i]) Read(i, closed[i]);
     }
 }
 

@@ -7,6 +7,7 @@
 // The watcher only reads; the streaming thread decides when a new text is shown (TextFileFeed).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,10 @@ class TextFileWatcher {
     struct Contents {
         std::string text;
         uint64_t version = 0;  // grows with every read that changed the text; 0: never read
+        // The writer has closed the file (or renamed it into place) since its last change: the
+        // text is whole as far as the writer can tell.
+        bool closed = true;
+        std::chrono::steady_clock::time_point changedAt;  // when the text last changed
     };
 
     // Reads every file once and starts watching; null and *error when a folder cannot be
@@ -52,7 +57,7 @@ class TextFileWatcher {
   private:
     TextFileWatcher() = default;
     void Run();
-    void Read(size_t i);
+    void Read(size_t i, bool closed);
 
     std::vector<TextFileSpec> m_files;
     std::vector<int> m_watches;        // the folder watch of each file
