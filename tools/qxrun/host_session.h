@@ -21,7 +21,6 @@
 #include "qxfilter/overlay_control.h"
 #include "tools/qxrun/console.h"
 #include "tools/qxrun/frame_queue.h"
-#include "tools/qxrun/frame_source.h"
 #include "tools/qxrun/interrupt.h"
 #include "tools/qxrun/options.h"
 #include "tools/qxrun/overlay_graph.h"
