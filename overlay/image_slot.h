@@ -4,8 +4,8 @@
 // into it, the loaded bitmap, the image its render call prepares and the shown flag.
 //
 // Locks: every member is guarded by the filter's settings lock (COverlayFilter::m_csSettings),
-// which every caller holds: the control methods, Load and Render for their whole run, the frame's
-// Composite and the frame-buffer allocation.
+// which every caller holds: the control methods, Install and Render for their whole run, the
+// frame's Composite and the frame-buffer allocation.
 #pragma once
 
 #include <string>
