@@ -25,9 +25,36 @@ bool OverlayElement::SetFormat(int width, int height, int rateNum, int rateDen) 
     return m_formatSet;
 }
 
-std::vector<ImageFailure> OverlayElement::ApplyChanges() {
+std::vector<ImageFailure> OverlayElement::BeforeFrame() {
     std::lock_guard lock(m_engineLock);
-    return ApplyChangesLocked();
+    std::vector<ImageFailure> failures = ApplyChangesLocked();
+    if (m_formatSet && m_live) m_live->BeforeFrame(m_frame, m_engine->Control());
+    ++m_frame;
+    return failures;
+}
+
+bool OverlayElement::SetControl(const std::string& address, bool* outside, std::string* error) {
+    std::unique_ptr<LiveControl> fresh;
+    if (!address.empty()) {
+        fresh = LiveControl::Start(
+            address,
+            [](const std::string& note) { g_message("qxoverlay control: %s", note.c_str()); },
+            error);
+        if (!fresh) return false;
+        *outside = fresh->ReachableFromOutside();
+    }
+    {
+        std::lock_guard lock(m_engineLock);
+        std::swap(m_live, fresh);
+    }
+    // The old channel answers what waits and closes here, with no frame held up by it.
+    fresh.reset();
+    return true;
+}
+
+std::string OverlayElement::ControlAddress() {
+    std::lock_guard lock(m_engineLock);
+    return m_live ? m_live->BoundAddress() : "";
 }
 
 std::vector<ImageFailure> OverlayElement::ApplyChangesLocked() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gst/element_settings.h"
+#include "gst/live_control.h"
 #include "gst/overlay_engine.h"
 
 class OverlayElement {
@@ -26,13 +27,21 @@ class OverlayElement {
 
     // The negotiated format; false when the filter cannot take it.
     bool SetFormat(int width, int height, int rateNum, int rateDen);
-    // Gives the recorded changes to the engine. Returns the image files that could not be shown.
-    std::vector<ImageFailure> ApplyChanges();
+    // Right before a frame: gives the recorded changes to the engine, then makes the calls the
+    // control channel's clients sent. Returns the image files that could not be shown.
+    std::vector<ImageFailure> BeforeFrame();
     bool AnyLayerShown();
     void Composite(uint8_t* pixels, int width, int height, int stride);
     // Runs one control line (after the recorded changes, once the frame size is known) and
     // returns its reply.
     std::string Command(const std::string& line, std::vector<ImageFailure>* failures);
+
+    // Listens for control clients on `address` (qxrun --control's forms) in place of the channel
+    // there was; "" closes it. False, with *error, when it cannot listen (the old channel stays).
+    // *outside says the address is reachable from other machines.
+    bool SetControl(const std::string& address, bool* outside, std::string* error);
+    // Where the control channel listens; "" without one.
+    std::string ControlAddress();
 
   private:
     // Caller holds m_engineLock.
@@ -45,5 +54,7 @@ class OverlayElement {
     // Taken before m_settingsLock when both are held.
     std::mutex m_engineLock;
     std::unique_ptr<OverlayEngine> m_engine;
-    bool m_formatSet = false;  // the engine knows the frame size
+    bool m_formatSet = false;             // the engine knows the frame size
+    std::unique_ptr<LiveControl> m_live;  // the control channel, if one is set
+    int64_t m_frame = 0;                  // frames the element has seen, for the channel
 };

@@ -35,6 +35,7 @@ constexpr const char* kCaps =
     "height=(int)[1, 32768], framerate=(fraction)[0/1, 2147483647/1]";
 
 enum : guint { kSignalCommand, kSignals };
+enum : guint { kPropertyControl = kSettingProperties };
 guint g_signals[kSignals];
 
 // An image file that cannot be shown is the pipeline's business, not a reason to stop it.
@@ -46,8 +47,30 @@ void PostImageFailures(GstQxOverlay* self, const std::vector<ImageFailure>& fail
     }
 }
 
+void SetControl(GstQxOverlay* self, const GValue* value) {
+    const char* address = g_value_get_string(value);
+    bool outside = false;
+    std::string error;
+    if (!self->element->SetControl(address != nullptr ? address : "", &outside, &error)) {
+        g_warning("qxoverlay %s: value refused for property \"control\": %s", GST_OBJECT_NAME(self),
+                  error.c_str());
+        return;
+    }
+    if (outside) {
+        g_warning(
+            "qxoverlay %s: control %s is reachable from other machines, with no password: "
+            "whoever reaches it controls the overlays and can have the element read any "
+            "bitmap this user may read",
+            GST_OBJECT_NAME(self), self->element->ControlAddress().c_str());
+    }
+}
+
 void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
     GstQxOverlay* self = QX_OVERLAY(object);
+    if (id == kPropertyControl) {
+        SetControl(self, value);
+        return;
+    }
     if (!IsSettingProperty(id)) {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
@@ -61,6 +84,11 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
 
 void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     GstQxOverlay* self = QX_OVERLAY(object);
+    if (id == kPropertyControl) {
+        const std::string address = self->element->ControlAddress();
+        g_value_set_string(value, address.empty() ? nullptr : address.c_str());
+        return;
+    }
     if (!IsSettingProperty(id)) {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
@@ -96,7 +124,7 @@ void BeforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
     const GstClockTime streamTime =
         gst_segment_to_stream_time(&trans->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
     if (GST_CLOCK_TIME_IS_VALID(streamTime)) gst_object_sync_values(GST_OBJECT(trans), streamTime);
-    PostImageFailures(self, self->element->ApplyChanges());
+    PostImageFailures(self, self->element->BeforeFrame());
     gst_base_transform_set_passthrough(trans, !self->element->AnyLayerShown());
 }
 
@@ -123,6 +151,15 @@ static void gst_qx_overlay_class_init(GstQxOverlayClass* klass) {
     objectClass->get_property = GetProperty;
     objectClass->finalize = Finalize;
     InstallSettingProperties(objectClass);
+    g_object_class_install_property(
+        objectClass, kPropertyControl,
+        g_param_spec_string(
+            "control", "control",
+            "Listen for live control clients (qxrun --send) at unix:PATH, tcp:PORT or "
+            "tcp:HOST:PORT, as qxrun --control; reads back where it listens. Unset: no channel",
+            nullptr,
+            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
+                                     GST_PARAM_MUTABLE_PLAYING)));
 
     // reply = command(line): one line of qxrun's control script, its reply text.
     klass->command = Command;
