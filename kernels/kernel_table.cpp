@@ -9,8 +9,8 @@
 namespace {
 
 // Fills the table for a feature set: the scalar twins first, then each tier overrides what it
-// improves, policy flags included. The bits are tested one by one, not as a ladder, because a mask
-// may remove any of them (QX_CPU_MASK=0x04 keeps the plain copy but takes the wide fill).
+// improves. The bits are tested one by one, not as a ladder, because a mask may remove any of them
+// (QX_CPU_MASK=0x04 keeps the plain copy but takes the wide fill).
 //
 // How a kernel family registers its tiers:
 //  1. Declare the scalar twin in c/kernels_c.h and each variant in x86/kernels_x86.h.
@@ -49,9 +49,7 @@ constexpr KernelTable FillTiers(CpuFeatures f) {
         k.blendConstantAlpha = BlendConstantAlpha_SSE2;
         k.compositeKeyedRow = CompositeKeyedRow_SSE2;
         k.compositeAlphaRow = CompositeAlphaRow_SSE2;
-        // The prepared row has no SSE2 variant, and the SSE2 alpha row over the canvas beats its
-        // scalar twin.
-        k.preparedRowsPay = false;
+        k.compositePreparedRow = CompositePreparedRow_SSE2;
     }
     if (avx2) {
         k.blendSourceAlpha = BlendSourceAlpha_AVX2;
@@ -62,7 +60,6 @@ constexpr KernelTable FillTiers(CpuFeatures f) {
         k.compositeKeyedRow = CompositeKeyedRow_AVX2;
         k.compositeAlphaRow = CompositeAlphaRow_AVX2;
         k.compositePreparedRow = CompositePreparedRow_AVX2;
-        k.preparedRowsPay = true;
     }
     if (f & kCpuAvx512) {
         k.yuy2ToRgb32Rows = Yuy2ToRgb32Rows_AVX512;

@@ -1,6 +1,6 @@
-// The KernelTable: one variant of every dispatched kernel, the brush stamps and the policy flags
-// that follow from the variants, all chosen together from one feature set by ChooseKernels. The
-// process runs one table, Kernels(), chosen when the module loads; filters only read it.
+// The KernelTable: one variant of every dispatched kernel and the brush stamps, all chosen together
+// from one feature set by ChooseKernels. The process runs one table, Kernels(), chosen when the
+// module loads; filters only read it.
 #pragma once
 
 #include <atomic>
@@ -51,10 +51,6 @@ struct KernelTable {
     CompositeKeyedRowFn compositeKeyedRow = CompositeKeyedRow_C;
     CompositeAlphaRowFn compositeAlphaRow = CompositeAlphaRow_C;
     CompositePreparedRowFn compositePreparedRow = CompositePreparedRow_C;
-
-    // Whether frames gain by compositing a drawing from its prepared blocks with these kernels
-    // rather than with the fused alpha row over the canvas.
-    bool preparedRowsPay = true;
 
     // The stamp of a brush kind, or null for a kind outside 0..4 (there is no slot for it).
     StampFn Stamp(LONG kind) const {

@@ -1,4 +1,3 @@
-#include "kernels/kernel_table.h"
 #include "overlay/compositors/compositors.h"
 #include "overlay/compositors/layer_views.h"
 #include "overlay/drawing_canvas.h"
@@ -16,10 +15,9 @@ void CDrawingCanvas::Composite(const WorkFrameView& work) {
     }
     // The eraser cursor shows while the drawing pen is the eraser-square kind.
     const Brush* cursor = m_drawPen.brush.kind == kBrushEraserSquare ? &m_erasePen.brush : nullptr;
-    // Where the prepared rows do not pay with the process's kernels, or without memory for the
-    // copy, the canvas is composited directly; the rows changed meanwhile stay marked for the copy.
-    const bool prepared = bounds.Height() == Height() && Kernels().preparedRowsPay &&
-                          m_prepared.Update(Pixels(), m_bounds);
+    // Without memory for the copy the canvas is composited directly; the rows changed meanwhile
+    // stay marked for the copy.
+    const bool prepared = bounds.Height() == Height() && m_prepared.Update(Pixels(), m_bounds);
     CompositeDrawing(TargetOf(work), canvas, cursor, m_cursorX, m_cursorY, CompositePath::kFast,
                      prepared ? &m_prepared : nullptr);
 }

@@ -12,6 +12,11 @@ void CompositeKeyedRow_SSE2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
                             size_t end, DWORD key, LONG opacity);
 void CompositeAlphaRow_SSE2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                             size_t end);
+// The prepared-block row (kernels/prepared_blocks.h) in quarters of eight pixels as words: the
+// picture's conversion, one multiply per channel and the conversion back, stored into the pairs
+// each block writes.
+void CompositePreparedRow_SSE2(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
+                               const PreparedBlockPlace* places, size_t count);
 // In registers, sixteen pixels a block: the conversions' AVX2 steps, the key and blends, and the
 // write-back under a lane mask of the pairs written.
 void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,

@@ -203,17 +203,17 @@ TEST_F(KernelTableTest, MaskSelectsOneWholeTable) {
     EXPECT_EQ(&Kernels(), &atLoad);
 }
 
-// The policy flags are decided with the kernels: the drawing's prepared copy pays wherever the
-// prepared row has a vector tier or the fused alpha row has none.
-TEST(KernelTable, PreparedRowsPayWhereThePreparedRowIsNotBehind) {
+// Every tier with a vector fused alpha row has a vector prepared row, so the drawing's prepared
+// copy is the faster path wherever it is taken.
+TEST(KernelTable, PreparedRowHasATierWhereverTheAlphaRowHas) {
     for (size_t i = 0; i < (size_t{1} << kKernelFeatureCount); ++i) {
         CpuFeatures features = 0;
         for (int bit = 0; bit < kKernelFeatureCount; ++bit) {
             if (i & (size_t{1} << bit)) features |= kKernelFeatureBits[bit].bit;
         }
         const KernelTable& k = ChooseKernels(features);
-        EXPECT_EQ(k.preparedRowsPay, k.compositePreparedRow != CompositePreparedRow_C ||
-                                         k.compositeAlphaRow == CompositeAlphaRow_C)
+        EXPECT_EQ(k.compositePreparedRow == CompositePreparedRow_C,
+                  k.compositeAlphaRow == CompositeAlphaRow_C)
             << std::hex << features;
     }
 }

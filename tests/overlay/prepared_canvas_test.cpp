@@ -105,10 +105,9 @@ class PreparedDrawing : public ::testing::Test {
   protected:
     static constexpr LONG kW = 100, kH = 100;  // one percent is one pixel
 
-    // The scalar kernels, with which the frames always use the prepared copy.
+    // The scalar kernels.
     void SetUp() override {
         SetKernelMask(0);
-        ASSERT_TRUE(Kernels().preparedRowsPay);
         m_canvas.Resize({kW, kH});
         ASSERT_EQ(m_canvas.ShowDrawing(true), S_OK);
         Frame();
@@ -282,11 +281,9 @@ TEST(PreparedCanvasFrames, RandomStrokesBetweenFramesEqualTheReferenceInEveryTie
                         for (BYTE& b : fast) b = BYTE(random());
                         std::vector<BYTE> reference = fast;
                         canvas.Composite({fast.data(), W, H, 2 * W, 16});
-                        if (Kernels().preparedRowsPay) {
-                            ASSERT_EQ(canvas.Prepared().Width(), W) << "the prepared copy is used";
-                            ASSERT_EQ(canvas.Prepared().Height(), H);
-                            ASSERT_FALSE(canvas.RowBounds().AnyDirty());
-                        }
+                        ASSERT_EQ(canvas.Prepared().Width(), W) << "the prepared copy is used";
+                        ASSERT_EQ(canvas.Prepared().Height(), H);
+                        ASSERT_FALSE(canvas.RowBounds().AnyDirty());
                         LayerPixels whole;
                         whole.pixels = canvas.Pixels();
                         whole.width = W;
