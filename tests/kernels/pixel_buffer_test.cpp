@@ -44,11 +44,9 @@ TEST(PixelBuffer, OwnsOneBlockAndMovesItOn) {
 }
 
 TEST(PixelBuffer, ExhaustedMemoryLeavesItEmpty) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer aborts on an impossible allocation instead of failing it";
-#endif
     PixelBuffer buffer(32);
-    // More than any address space holds: posix_memalign refuses it.
+    // More than any address space holds: refused before the system (or a sanitizer's allocator,
+    // which would end the process) is asked.
     EXPECT_FALSE(buffer.Allocate(SIZE_MAX - 4096));
     EXPECT_TRUE(buffer.Empty());
     EXPECT_EQ(buffer.Size(), 0u);
