@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -41,16 +42,14 @@ std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
-// A pattern at 100 frames a second; `live`: paced, with a control socket, long enough for a
-// client to act on its middle.
+// A pattern at 100 frames a second; `live`: paced, with a control socket. `frames` 0: a live
+// pattern that runs until it is interrupted.
 std::vector<std::string> QxrunArgs(const TempDir& dir, const std::string& out, int frames,
                                    bool live) {
-    std::vector<std::string> args = {kQxrun,        "--pattern", "checker",
-                                     "--size",      "96x54",     "--fps",
-                                     "100",         "--frames",  std::to_string(frames),
-                                     "--seed",      "5",         "--output",
-                                     dir.File(out), "--quiet",   "--module",
-                                     kModule};
+    std::vector<std::string> args = {kQxrun,        "--pattern", "checker",  "--size", "96x54",
+                                     "--fps",       "100",       "--seed",   "5",      "--output",
+                                     dir.File(out), "--quiet",   "--module", kModule};
+    if (frames > 0) args.insert(args.end(), {"--frames", std::to_string(frames)});
     if (live) args.insert(args.end(), {"--realtime", "--control", "unix:" + dir.File("qx.sock")});
     return args;
 }
@@ -59,7 +58,7 @@ std::vector<std::string> QxrunArgs(const TempDir& dir, const std::string& out, i
 // as a script line at the frame its answer named, gives the same bytes.
 TEST(QxrunLive, SocketRunEqualsTheScriptOfItsAnswers) {
     TempDir dir;
-    ChildProcess run(QxrunArgs(dir, "live.y4m", 150, true), {});
+    ChildProcess run(QxrunArgs(dir, "live.y4m", 300, true), {});
     ASSERT_TRUE(WaitForSocket(dir.File("qx.sock")));
     const std::vector<std::vector<std::string>> batches = {
         {"SetText 2 \"Live\\ncaption\"", "SetTextFont 2 \"DejaVu Sans\" 14 bold",
@@ -96,7 +95,7 @@ TEST(QxrunLive, SocketRunEqualsTheScriptOfItsAnswers) {
     ASSERT_EQ(live.exitCode, 0) << live.err;
 
     WriteFile(dir.File("replay.qx"), script);
-    std::vector<std::string> replay = QxrunArgs(dir, "replay.y4m", 150, false);
+    std::vector<std::string> replay = QxrunArgs(dir, "replay.y4m", 300, false);
     replay.insert(replay.end(), {"--script", dir.File("replay.qx")});
     const ProcessResult again = RunProcess(replay);
     ASSERT_EQ(again.exitCode, 0) << again.err;
@@ -198,7 +197,7 @@ TEST(QxrunLive, StateRebuildsTheSettings) {
     TempDir dir;
     bmpwriter::Write24(dir.File("logo.bmp"), 8, 6,
                        [](int32_t x, int32_t) { return x * 0x102030u; });
-    ChildProcess first(QxrunArgs(dir, "a.y4m", 100, true), {});
+    ChildProcess first(QxrunArgs(dir, "a.y4m", 0, true), {});
     ASSERT_TRUE(WaitForSocket(dir.File("qx.sock")));
     const std::string address = "unix:" + dir.File("qx.sock");
     ProcessResult r = RunProcess({kQxrun,
@@ -210,7 +209,7 @@ TEST(QxrunLive, StateRebuildsTheSettings) {
                                   "SetCaptionPosition 20 80",
                                   "RenderText 2 true",
                                   "SetText 1 \"vertical\"",
-                                  "SetTickerSpeed 1 35",
+                                  "SetTickerSpeed 1 1",
                                   "SetTickerRepeat 1 2",
                                   "SetTickerMargin 4",
                                   "RenderText 1 true",
@@ -221,7 +220,8 @@ TEST(QxrunLive, StateRebuildsTheSettings) {
                                   "SetPenOpacity 99",
                                   "ShowDrawing on",
                                   "STATE"});
-    first.Wait();
+    first.Signal(SIGINT);
+    EXPECT_EQ(first.Wait().exitCode, 130);
     std::vector<std::string> state = Lines(r.out);
     ASSERT_GT(state.size(), 17u) << r.out;
     ASSERT_EQ(r.exitCode, 0) << r.out;
@@ -233,11 +233,12 @@ TEST(QxrunLive, StateRebuildsTheSettings) {
     EXPECT_NE(script.find("LoadImageFile 0 "), std::string::npos) << script;
     WriteFile(dir.File("state.qx"), script);
 
-    std::vector<std::string> args = QxrunArgs(dir, "b.y4m", 100, true);
+    std::vector<std::string> args = QxrunArgs(dir, "b.y4m", 0, true);
     args.insert(args.end(), {"--script", dir.File("state.qx")});
     ChildProcess second(args, {});
     ASSERT_TRUE(WaitForSocket(dir.File("qx.sock")));
     r = RunProcess({kQxrun, "--send", address, "STATE"});
+    second.Signal(SIGINT);
     second.Wait();
     std::vector<std::string> again = Lines(r.out);
     ASSERT_FALSE(again.empty());
@@ -249,7 +250,7 @@ TEST(QxrunLive, StateRebuildsTheSettings) {
 // --send: its arguments as lines, the answers printed, exit 7 when one is ERR.
 TEST(QxrunLive, SendPrintsTheAnswersAndFailsOnAnErr) {
     TempDir dir;
-    ChildProcess run(QxrunArgs(dir, "live.y4m", 100, true), {});
+    ChildProcess run(QxrunArgs(dir, "live.y4m", 0, true), {});
     ASSERT_TRUE(WaitForSocket(dir.File("qx.sock")));
     const std::string address = "unix:" + dir.File("qx.sock");
     ProcessResult r = RunProcess({kQxrun, "--send", address, "SetTextAlign 2 2", "GetTextAlign 2"});
@@ -263,6 +264,7 @@ TEST(QxrunLive, SendPrintsTheAnswersAndFailsOnAnErr) {
     answers = Lines(r.out);
     ASSERT_EQ(answers.size(), 2u) << r.out;
     EXPECT_EQ(answers[1].rfind("ERR parse unknown method", 0), 0u) << r.out;
+    run.Signal(SIGINT);
     run.Wait();
 }
 
