@@ -13,6 +13,10 @@ constexpr DWORD Yuy2Black = 0x80108010;
 // leftmost W pixels. Returns 0.
 int InputToWorkFrame(void* work, const void* src, LONG W, LONG H, LONG w, LONG h, int bitsPerPixel,
                      DWORD fill);
+// The same for work rows rowBegin..rowEnd - 1 only (clipped to 0..H): what InputToWorkFrame writes
+// there, so a frame can be brought in band by band.
+void InputRowsToWorkFrame(void* work, const void* src, LONG W, LONG H, LONG w, LONG h,
+                          int bitsPerPixel, DWORD fill, LONG rowBegin, LONG rowEnd);
 
 // Copies min(|srcStride|, |dstStride|) bytes of each of `rows` rows as CopyRowFast does; the rest
 // of a wider destination row keeps its bytes. rows <= 0 copies nothing.

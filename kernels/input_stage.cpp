@@ -5,20 +5,19 @@
 
 int InputToWorkFrame(void* work, const void* src, LONG W, LONG H, LONG w, LONG h, int bitsPerPixel,
                      DWORD fill) {
+    InputRowsToWorkFrame(work, src, W, H, w, h, bitsPerPixel, fill, 0, H);
+    return 0;
+}
+
+void InputRowsToWorkFrame(void* work, const void* src, LONG W, LONG H, LONG w, LONG h,
+                          int bitsPerPixel, DWORD fill, LONG rowBegin, LONG rowEnd) {
     const ptrdiff_t bytesPerPixel = bitsPerPixel / 8;
-    if (W <= 0 || H <= 0 || bytesPerPixel <= 0) return 0;
-    BYTE* row = static_cast<BYTE*>(work);
-    const BYTE* in = static_cast<const BYTE*>(src);
+    if (W <= 0 || H <= 0 || bytesPerPixel <= 0) return;
+    if (rowBegin < 0) rowBegin = 0;
+    if (rowEnd > H) rowEnd = H;
     const ptrdiff_t workStride = ptrdiff_t{W} * bytesPerPixel;
-    const auto fillRows = [&](ptrdiff_t count) {
-        for (ptrdiff_t i = 0; i < count; ++i, row += workStride) {
-            FillSpan(row, fill, static_cast<DWORD>(workStride));
-        }
-    };
-    if (w <= 0 || h <= 0) {  // no picture: the frame is all border
-        fillRows(H);
-        return 0;
-    }
+    BYTE* row = static_cast<BYTE*>(work) + rowBegin * workStride;
+    const BYTE* in = static_cast<const BYTE*>(src);
     // A wider input than the frame is outside the caller's contract; its leftmost W pixels are kept
     // rather than writing before and after each work row.
     const LONG shown = w < W ? w : W;
@@ -26,18 +25,22 @@ int InputToWorkFrame(void* work, const void* src, LONG W, LONG H, LONG w, LONG h
     const ptrdiff_t pictureBytes = ptrdiff_t{shown} * bytesPerPixel;
     const LONG left = ((W - shown) >> 1) & ~1;  // even: the picture starts on a macropixel
     const LONG right = W - shown - left;
-    const LONG top = static_cast<LONG>((LONGLONG{H} - h) >> 1);  // negative for a taller input
-
-    if (top > 0) fillRows(top);
-    if (h > H) in += (ptrdiff_t{h} - H) * inStride;  // a taller input loses its top rows
-    const LONG firstRow = top > 0 ? top : 0;
-    const LONGLONG endRow = LONGLONG{top} + h < H ? LONGLONG{top} + h : H;
-    for (LONGLONG y = firstRow; y < endRow; ++y, row += workStride, in += inStride) {
+    // Work rows top..end - 1 hold the picture, work row top showing input row first: centred, or
+    // for a taller input every row, its top h - H rows lost. Without a picture the frame is all
+    // border.
+    const bool picture = w > 0 && h > 0;
+    const LONGLONG top = !picture ? LONGLONG{H} : h > H ? 0 : (LONGLONG{H} - h) >> 1;
+    const LONGLONG end = !picture ? LONGLONG{H} : h > H ? LONGLONG{H} : top + h;
+    const LONGLONG first = h > H ? LONGLONG{h} - H : 0;
+    for (LONGLONG y = rowBegin; y < rowEnd; ++y, row += workStride) {
+        if (y < top || y >= end) {
+            FillSpan(row, fill, static_cast<DWORD>(workStride));
+            continue;
+        }
         FillSpan(row, fill, static_cast<DWORD>(left * bytesPerPixel));
-        CopySpan(row + left * bytesPerPixel, in, static_cast<DWORD>(pictureBytes));
+        CopySpan(row + left * bytesPerPixel, in + (y - top + first) * inStride,
+                 static_cast<DWORD>(pictureBytes));
         FillSpan(row + left * bytesPerPixel + pictureBytes, fill,
                  static_cast<DWORD>(right * bytesPerPixel));
     }
-    fillRows(H - static_cast<LONG>(endRow));
-    return 0;
 }

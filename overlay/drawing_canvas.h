@@ -91,8 +91,12 @@ class CDrawingCanvas {
     // Starts the spray's random sequence again from `seed`.
     void SeedSpray(uint32_t seed) { m_sprayRandom.Seed(seed); }
 
-    // Composites the shown canvas onto the WorkFrame, after bringing the prepared copy up to date
-    // with the rows the strokes changed. Called by the frame in the fixed layer order.
+    // The frame's step, once per frame: brings the prepared copy up to date with the rows the
+    // strokes changed. Then CompositeBand composites the shown canvas onto each band of the
+    // WorkFrame. Called by the frame in the fixed layer order.
+    void BeginFrame();
+    void CompositeBand(const WorkFrameView& work) const;
+    // Both over the whole WorkFrame.
     void Composite(const WorkFrameView& work);
 
   private:
@@ -108,6 +112,7 @@ class CDrawingCanvas {
     // Also marks the rows changed since m_prepared was last brought up to date.
     CanvasRowBounds m_bounds;
     PreparedCanvas m_prepared;
+    bool m_preparedThisFrame = false;  // whether this frame draws from m_prepared (BeginFrame)
     SprayRandom m_sprayRandom;
     Pen m_drawPen = DefaultDrawPen();
     Pen m_erasePen = DefaultErasePen();

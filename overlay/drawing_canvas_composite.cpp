@@ -2,7 +2,13 @@
 #include "overlay/compositors/layer_views.h"
 #include "overlay/drawing_canvas.h"
 
-void CDrawingCanvas::Composite(const WorkFrameView& work) {
+void CDrawingCanvas::BeginFrame() {
+    // Without memory for the copy the canvas is composited directly; the rows changed meanwhile
+    // stay marked for the copy.
+    m_preparedThisFrame = m_bounds.Height() == Height() && m_prepared.Update(Pixels(), m_bounds);
+}
+
+void CDrawingCanvas::CompositeBand(const WorkFrameView& work) const {
     LayerPixels canvas;
     canvas.pixels = m_canvas.Data();
     canvas.width = Width();
@@ -15,9 +21,11 @@ void CDrawingCanvas::Composite(const WorkFrameView& work) {
     }
     // The eraser cursor shows while the drawing pen is the eraser-square kind.
     const Brush* cursor = m_drawPen.brush.kind == kBrushEraserSquare ? &m_erasePen.brush : nullptr;
-    // Without memory for the copy the canvas is composited directly; the rows changed meanwhile
-    // stay marked for the copy.
-    const bool prepared = bounds.Height() == Height() && m_prepared.Update(Pixels(), m_bounds);
     CompositeDrawing(TargetOf(work), canvas, cursor, m_cursorX, m_cursorY, CompositePath::kFast,
-                     prepared ? &m_prepared : nullptr);
+                     m_preparedThisFrame ? &m_prepared : nullptr);
+}
+
+void CDrawingCanvas::Composite(const WorkFrameView& work) {
+    BeginFrame();
+    CompositeBand(work);
 }

@@ -7,6 +7,7 @@
 #include "overlay/overlay_filter.h"
 #include "platform/com/com_ptr.h"
 #include "platform/dshow/uuids.h"
+#include "platform/os/cache_size.h"
 
 namespace {
 
@@ -56,46 +57,98 @@ HRESULT COverlayFilter::Transform(IMediaSample* pIn) {
 
     BYTE* const work = m_workFrame.Data();
     const LONG rowBytes = W * kYuy2Bits / 8;
-    const auto inputStage = [&] {
-        // Always succeeds: the plan holds a 16-bit picture the sample covers.
-        InputToWorkFrame(work, inData, W, H, m_plan.inputWidth, m_plan.inputHeight, kYuy2Bits,
-                         Yuy2Black);
-    };
-
-    // A vertical ticker with an opaque background paints the whole WorkFrame, so the input
-    // picture need not be copied. The copy runs before the settings lock is taken.
-    bool copied = false;
-    {
-        CAutoLock lock(&m_csSettings);
-        copied = !m_ticker.CoversFrame();
-    }
-    if (copied) inputStage();
-
-    {
-        CAutoLock lock(&m_csSettings);
-        // A host may have hidden the ticker since: then the frame needs its picture after all.
-        if (!copied && !m_ticker.CoversFrame()) inputStage();
-        CompositeLayers(WorkFrameView{work, W, H, rowBytes, kYuy2Bits});
-        hr = WorkFrameToOutput(outData, out->GetSize(), work, W, H, rowBytes, MEDIASUBTYPE_YUY2);
-    }
-    // An output buffer that cannot hold the picture was not written, so the frame is not
-    // delivered.
+    const int64_t outStride = m_plan.outputStride;
+    // The whole output is checked before a band is written: a buffer that cannot hold the
+    // picture is not written at all, and the frame is not delivered.
+    hr = CheckOutputBuffer(outData, out->GetSize(), H, rowBytes, MEDIASUBTYPE_YUY2);
     if (FAILED(hr)) return hr;
+
+    {
+        CAutoLock lock(&m_csSettings);
+        // A vertical ticker with an opaque background paints the whole WorkFrame, so the input
+        // picture need not be copied.
+        const bool copyInput = !m_ticker.CoversFrame();
+        CompositeFrame(
+            WorkFrameView{work, W, H, rowBytes, kYuy2Bits},
+            [&](LONG top, LONG end) {
+                // Always succeeds: the plan holds a 16-bit picture the sample covers.
+                if (copyInput) {
+                    InputRowsToWorkFrame(work, inData, W, H, m_plan.inputWidth, m_plan.inputHeight,
+                                         kYuy2Bits, Yuy2Black, top, end);
+                }
+            },
+            [&](LONG top, LONG end) {
+                CopyRows(end - top, outData + top * outStride, static_cast<LONG>(outStride),
+                         work + ptrdiff_t{top} * rowBytes, rowBytes);
+            });
+    }
     return m_pOutput->Deliver(out.Get());
 }
 
-void COverlayFilter::CompositeLayers(const WorkFrameView& work) {
-    // Bottom to top: each later layer covers the earlier ones.
-    if (m_imageSlots[0].IsShown()) m_imageSlots[0].Composite(work);
-    if (m_caption.IsShown()) m_caption.Composite(work);
-    if (m_ticker.IsShown()) m_ticker.Composite(work, m_frameRate);
-    if (m_drawing.IsShown()) m_drawing.Composite(work);
-    if (m_imageSlots[1].IsShown()) m_imageSlots[1].Composite(work);
+LONG FrameBandRows(LONG width) {
+    // A band's WorkFrame rows take a quarter of the core's cache: beside them the band reads its
+    // input rows, the layers' rows (a canvas row is twice a frame row) and writes its output rows.
+    static const size_t bandBytes = qx::CoreCacheBytes() / 4;
+    const size_t rowBytes = static_cast<size_t>(std::max<LONG>(width, 1)) * 2;
+    return static_cast<LONG>(std::clamp<size_t>(bandBytes / rowBytes, 8, 1 << 20));
 }
 
-HRESULT COverlayFilter::WorkFrameToOutput(BYTE* out, LONG outBytes, const BYTE* work,
-                                          LONG /*W: in rowBytes*/, LONG H, LONG rowBytes,
-                                          const GUID& inputSubtype) {
+COverlayFilter::FrameLayers COverlayFilter::BeginFrame(const WorkFrameView& work) {
+    FrameLayers layers;
+    layers.image0 = m_imageSlots[0].IsShown();
+    layers.caption = m_caption.IsShown();
+    layers.ticker = m_ticker.IsShown();
+    layers.drawing = m_drawing.IsShown();
+    layers.image1 = m_imageSlots[1].IsShown();
+    // Once per frame, whatever the bands: the ticker moves (and may hide itself from the next
+    // frame on), the drawing's prepared copy catches up with the strokes.
+    if (layers.ticker) m_ticker.BeginFrame(work, m_frameRate);
+    if (layers.drawing) m_drawing.BeginFrame();
+    return layers;
+}
+
+void COverlayFilter::CompositeBand(const FrameLayers& layers, const WorkFrameView& band) {
+    // Bottom to top: each later layer covers the earlier ones.
+    if (layers.image0) m_imageSlots[0].Composite(band);
+    if (layers.caption) m_caption.Composite(band);
+    if (layers.ticker) m_ticker.CompositeBand(band);
+    if (layers.drawing) m_drawing.CompositeBand(band);
+    if (layers.image1) m_imageSlots[1].Composite(band);
+}
+
+void COverlayFilter::CompositeFrame(const WorkFrameView& work, const BandStep& input,
+                                    const BandStep& output) {
+    const FrameLayers layers = BeginFrame(work);
+    const LONG rows = std::max<LONG>(m_bandRows, 1);
+    for (LONG top = 0; top < work.height; top += rows) {
+        const LONG end = std::min<LONG>(top + rows, work.height);
+        if (input) input(top, end);
+        WorkFrameView band = work;
+        band.bandTop = top;
+        band.bandEnd = end;
+        CompositeBand(layers, band);
+        if (output) output(top, end);
+    }
+}
+
+void COverlayFilter::CompositeLayers(const WorkFrameView& work) {
+    CompositeBand(BeginFrame(work), work);
+}
+
+HRESULT COverlayFilter::CompositeInPlace(BYTE* yuy2, LONG width, LONG height, LONG stride) {
+    if (yuy2 == nullptr) return E_POINTER;
+    CAutoLock frameLock(&m_csFrame);
+    if (width != m_workWidth || height != m_workHeight || width <= 0 || height <= 0 ||
+        stride != 2 * width) {
+        return E_INVALIDARG;
+    }
+    CAutoLock lock(&m_csSettings);
+    CompositeFrame(WorkFrameView{yuy2, width, height, stride, kYuy2Bits}, nullptr, nullptr);
+    return S_OK;
+}
+
+HRESULT COverlayFilter::CheckOutputBuffer(const BYTE* out, LONG outBytes, LONG H, LONG rowBytes,
+                                          const GUID& inputSubtype) const {
     // The output's rows are 2 * biWidth bytes apart (the plan read it from the output type);
     // each receives min(rowBytes, stride) bytes.
     const int64_t outStride = m_plan.outputStride;
@@ -105,7 +158,14 @@ HRESULT COverlayFilter::WorkFrameToOutput(BYTE* out, LONG outBytes, const BYTE* 
     if (rowBytes <= 0) return VFW_E_BUFFER_OVERFLOW;
     const int64_t needed = (H - 1) * outStride + std::min<int64_t>(rowBytes, outStride);
     if (out == nullptr || outBytes < needed) return VFW_E_BUFFER_OVERFLOW;
+    return S_OK;
+}
 
-    CopyRows(H, out, static_cast<LONG>(outStride), work, rowBytes);
+HRESULT COverlayFilter::WorkFrameToOutput(BYTE* out, LONG outBytes, const BYTE* work,
+                                          LONG /*W: in rowBytes*/, LONG H, LONG rowBytes,
+                                          const GUID& inputSubtype) {
+    const HRESULT hr = CheckOutputBuffer(out, outBytes, H, rowBytes, inputSubtype);
+    if (FAILED(hr) || H <= 0) return hr;
+    CopyRows(H, out, static_cast<LONG>(m_plan.outputStride), work, rowBytes);
     return S_OK;
 }

@@ -144,6 +144,7 @@ void COverlayFilter::AllocateFrameBuffers() {
         m_workFrame = std::move(fresh);
         m_workWidth = m_workFrame.Empty() ? 0 : frame.width;
         m_workHeight = m_workFrame.Empty() ? 0 : frame.height;
+        m_bandRows = FrameBandRows(frame.width);
     }
 
     m_drawing.Resize(frame);

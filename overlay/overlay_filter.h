@@ -7,11 +7,12 @@
 // (control_call.h): the layer it is for, the settings lock, the layer's own method.
 //
 // Locks, in order: m_csFilter, m_csReceive, m_csFrame (the base's), then m_csSettings. Host threads
-// calling IOverlayControl take only m_csSettings; a frame takes it for its compositing and output
-// stage, never for the copy of the input picture.
+// calling IOverlayControl take only m_csSettings; a frame takes it once, for its bands of input
+// stage, compositing and output copy.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 #include "filter/frame_transform_filter.h"
@@ -25,6 +26,10 @@
 #include "platform/com/critical_section.h"
 #include "qxfilter/overlay_control.h"
 #include "qxfilter/ticker_passes.h"
+
+// Rows of one band of a frame W pixels wide: a quarter of the core's own cache of WorkFrame rows,
+// at least 8.
+LONG FrameBandRows(LONG width);
 
 class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, public ITickerPasses {
   public:
@@ -68,6 +73,16 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, pub
     // buffer cannot hold the rows.
     HRESULT WorkFrameToOutput(BYTE* out, LONG outBytes, const BYTE* work, LONG W, LONG H,
                               LONG rowBytes, const GUID& inputSubtype);
+    // WorkFrameToOutput's checks alone: S_OK when the output buffer can take the picture.
+    HRESULT CheckOutputBuffer(const BYTE* out, LONG outBytes, LONG H, LONG rowBytes,
+                              const GUID& inputSubtype) const;
+
+    // Composites the shown layers in place onto a host's frame of packed YUY2, width x height
+    // pixels with rows stride bytes apart (2 * width), through the same frame steps as Transform
+    // without its input stage and output copy. The frame must have the size the layers are
+    // prepared for (the connected output's): E_INVALIDARG otherwise, E_POINTER for no pixels,
+    // nothing written either way.
+    HRESULT CompositeInPlace(BYTE* yuy2, LONG width, LONG height, LONG stride);
 
     // Frames per second of the input as the last input type gave it (for tests and hosts).
     double FrameRate();
@@ -149,9 +164,24 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, pub
     // then refused until the next allocation succeeds.
     void AllocateFrameBuffers();
 
-    // Runs the compositors of the shown layers over the WorkFrame, bottom to top. Caller holds
-    // m_csSettings.
+    // The layers one frame draws, decided by its BeginFrame.
+    struct FrameLayers {
+        bool image0 = false, caption = false, ticker = false, drawing = false, image1 = false;
+    };
+    // A frame's steps before and after its layers in one band of rows [top, end): the input
+    // stage and the output copy of a filtered frame; none for a frame composited in place.
+    using BandStep = std::function<void(LONG top, LONG end)>;
+
+    // One frame, band by band: the per-frame steps of the layers once (the ticker's motion, the
+    // drawing's prepared copy, which layers are shown), then for each band of m_bandRows rows
+    // `input`, the shown layers bottom to top and `output`, so a band's rows are still in the
+    // core's cache when they are composited and copied out. The bytes equal those of the whole
+    // frame in one band. Caller holds m_csSettings.
+    void CompositeFrame(const WorkFrameView& work, const BandStep& input, const BandStep& output);
+    // The same over the whole frame, with no input or output step.
     void CompositeLayers(const WorkFrameView& work);
+    FrameLayers BeginFrame(const WorkFrameView& work);
+    void CompositeBand(const FrameLayers& layers, const WorkFrameView& band);
 
     // The layer a control call is for: text index 2 the caption, every other index the ticker;
     // image slot 0 or 1, else none (the call is refused).
@@ -182,5 +212,6 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, pub
     // Written only under m_csFrame (by Transform and AllocateFrameBuffers).
     PixelBuffer m_workFrame;
     LONG m_workWidth = 0;
+    LONG m_bandRows = 64;  // rows of one band, from the core's cache size (FrameBandRows)
     LONG m_workHeight = 0;
 };

@@ -48,13 +48,22 @@ bool CTickerLayer::CoversFrame() const {
     return IsShown() && TickerPaintsWholeFrame(Look(0.0), m_motion);
 }
 
-void CTickerLayer::Composite(const WorkFrameView& work, double frameRate) {
+void CTickerLayer::BeginFrame(const WorkFrameView& work, double frameRate) {
     const int32_t posBefore = m_motion.pos;
-    const TickerOutcome outcome =
-        CompositeTicker(TargetOf(work), PixelsOf(m_image), Look(frameRate), m_motion);
+    m_frameRate = frameRate;
+    m_frameAt = BeginTickerFrame(TargetOf(work), PixelsOf(m_image), Look(frameRate), m_motion);
     // Along a pass the position only falls; it rises when a pass ends and the next one starts at
     // the far edge.
-    if (outcome == TickerOutcome::kPassEnd || m_motion.pos > posBefore) ++m_passesEnded;
+    if (m_frameAt.outcome == TickerOutcome::kPassEnd || m_motion.pos > posBefore) ++m_passesEnded;
     // This frame still shows the ticker; the next one does not.
-    if (outcome == TickerOutcome::kPassEnd) Hide();
+    if (m_frameAt.outcome == TickerOutcome::kPassEnd) Hide();
+}
+
+void CTickerLayer::CompositeBand(const WorkFrameView& work) const {
+    CompositeTickerBand(TargetOf(work), PixelsOf(m_image), Look(m_frameRate), m_frameAt);
+}
+
+void CTickerLayer::Composite(const WorkFrameView& work, double frameRate) {
+    BeginFrame(work, frameRate);
+    CompositeBand(work);
 }

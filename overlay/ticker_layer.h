@@ -48,9 +48,13 @@ class CTickerLayer final : public CTextLayer {
     // Shown, and asked with the index it was last rendered with.
     bool IsShownFor(int index) const override { return index == m_index && IsShown(); }
 
-    // Composites the shown ticker onto the WorkFrame and advances its motion at the stream's
-    // frameRate; a pass that ends hides it from the next frame on. Called by the frame in the
-    // fixed layer order.
+    // The frame's step: decides where this frame shows the ticker and advances its motion at the
+    // stream's frameRate, once per frame; a pass that ends hides it from the next frame on (this
+    // frame's bands still draw it). Then CompositeBand draws it into each band of the WorkFrame.
+    // Called by the frame in the fixed layer order.
+    void BeginFrame(const WorkFrameView& work, double frameRate);
+    void CompositeBand(const WorkFrameView& work) const;
+    // Both over the whole WorkFrame.
     void Composite(const WorkFrameView& work, double frameRate);
 
   private:
@@ -63,4 +67,6 @@ class CTickerLayer final : public CTextLayer {
     TickerDirection m_direction = TickerDirection::kHorizontal;
     TickerMotion m_motion{-1, 0.0, 0.0};
     uint32_t m_passesEnded = 0;
+    TickerFrame m_frameAt;  // this frame's, from BeginFrame
+    double m_frameRate = 25.0;
 };

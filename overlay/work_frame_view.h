@@ -18,4 +18,8 @@ struct WorkFrameView {
     LONG height = 0;         // H
     LONG stride = 0;         // 2 * W bytes
     int bitCount = 16;       // of the input picture; bitCount / 8 bytes per pixel in the WorkFrame
+    // The rows the layers write: a band of the frame, or all of it. Layers are placed on the
+    // whole frame either way.
+    LONG bandTop = 0;
+    LONG bandEnd = INT32_MAX;
 };

@@ -22,11 +22,16 @@ class PreparedCanvas;
 
 enum class CompositePath { kFast, kReference };
 
-// The picture the layers are drawn into: YUY2, rows of 2 * width bytes top to bottom.
+// The picture the layers are drawn into: YUY2, rows of 2 * width bytes top to bottom. Layers are
+// placed on the whole picture; only rows bandTop..bandEnd - 1 are written, so a frame can be
+// composited band by band (each band after the last, the per-frame steps once before the first)
+// with the bytes of compositing it whole.
 struct FrameTarget {
     BYTE* pixels = nullptr;
     LONG width = 0;  // W, even
     LONG height = 0;
+    LONG bandTop = 0;
+    LONG bandEnd = INT32_MAX;
 };
 
 // A layer's prepared pixels: BGRA rows of 4 * width bytes, or YUY2 rows of 2 * width bytes.
@@ -75,7 +80,21 @@ enum class TickerOutcome {
     kShown,    // the ticker stays shown
     kPassEnd,  // its last pass ended on this frame: hide it from the next frame on
 };
-// Draws the ticker at the position the frame began with, then advances it.
+// One frame of the ticker: where it is drawn, decided and moved once per frame.
+struct TickerFrame {
+    bool drawn = false;  // false while it waits in a pause
+    int32_t pos = 0;     // the position the frame began with
+    TickerOutcome outcome = TickerOutcome::kShown;
+};
+// The per-frame step: takes one frame of a pause, or notes the position and advances the motion.
+TickerFrame BeginTickerFrame(const FrameTarget& frame, const LayerPixels& ticker,
+                             const TickerLook& look, TickerMotion& motion);
+// Draws the ticker of a begun frame into the frame's band.
+void CompositeTickerBand(const FrameTarget& frame, const LayerPixels& ticker,
+                         const TickerLook& look, const TickerFrame& at,
+                         CompositePath path = CompositePath::kFast);
+// Both steps over the frame: draws the ticker at the position the frame began with, then
+// advances it.
 TickerOutcome CompositeTicker(const FrameTarget& frame, const LayerPixels& ticker,
                               const TickerLook& look, TickerMotion& motion,
                               CompositePath path = CompositePath::kFast);

@@ -47,7 +47,10 @@ void DrawingReference(const FrameTarget& frame, const LayerPixels& canvas, const
         BlendSourceAlpha(cursorLayer.Data(), picture.Data(), W, H);
     }
     Rgb32ToYuy2Rows(picture.Data(), yuy2.Data(), 4 * W, stride, W, H);
-    for (size_t k = 0; k < pixels / 2; ++k) {
+    // Every row converts on its own, so the band's rows are stored and the others left alone.
+    const size_t firstPair = size_t(std::clamp<LONG>(frame.bandTop, 0, H)) * size_t(W) / 2;
+    const size_t endPair = size_t(std::clamp<LONG>(frame.bandEnd, 0, H)) * size_t(W) / 2;
+    for (size_t k = firstPair; k < endPair; ++k) {
         bool written = AlphaAt(canvas.pixels, 2 * k) || AlphaAt(canvas.pixels, 2 * k + 1);
         if (cursor != nullptr) {
             written = written || AlphaAt(cursorLayer.Data(), 2 * k) ||
@@ -71,24 +74,45 @@ struct CursorBand {
     }
 };
 
-CursorBand StampCursor(const Brush& eraser, LONG W, LONG H, LONG cursorX, LONG cursorY) {
-    CursorBand band;
+// The rows [top, bottom) and columns [left, right) the cursor may stamp; empty when it has no
+// radius.
+struct CursorBox {
+    int64_t top = 0, bottom = 0;
+    LONG left = 0, right = 0;
+};
+CursorBox CursorBoxOf(const Brush& eraser, LONG W, LONG H, LONG cursorX, LONG cursorY) {
+    CursorBox box;
     const int64_t r = std::max<LONG>(eraser.radius, 0);
-    if (r == 0) return band;
+    if (r == 0) return box;
     const int64_t rowBytes = 4 * int64_t{W};
     const int64_t offset = int64_t{cursorY} * rowBytes + 4 * int64_t{cursorX};
-    int64_t top = 0, bottom = 0;  // rows [top, bottom)
     if (offset >= 0) {
         const int64_t row = offset / rowBytes, column = offset % rowBytes / 4;
-        top = std::max<int64_t>(row - r, 0);
-        bottom = std::min<int64_t>(row + r + 1, H);
-        band.left = static_cast<LONG>(std::max<int64_t>(column - r, 0));
-        band.right = static_cast<LONG>(std::min<int64_t>(column + r, W));
+        box.top = std::max<int64_t>(row - r, 0);
+        box.bottom = std::min<int64_t>(row + r + 1, H);
+        box.left = static_cast<LONG>(std::max<int64_t>(column - r, 0));
+        box.right = static_cast<LONG>(std::min<int64_t>(column + r, W));
     } else {
         // Above the canvas: only pixels of its first r + 1 rows can be reached.
-        bottom = std::min<int64_t>(r + 1, H);
-        band.right = W;
+        box.bottom = std::min<int64_t>(r + 1, H);
+        box.right = W;
     }
+    return box;
+}
+
+// Whether the cursor's rows meet rows [bandTop, bandEnd).
+bool CursorRows(const Brush& eraser, LONG W, LONG H, LONG cursorX, LONG cursorY, LONG bandTop,
+                LONG bandEnd) {
+    const CursorBox box = CursorBoxOf(eraser, W, H, cursorX, cursorY);
+    return box.top < box.bottom && box.top < bandEnd && box.bottom > bandTop;
+}
+
+CursorBand StampCursor(const Brush& eraser, LONG W, LONG H, LONG cursorX, LONG cursorY) {
+    CursorBand band;
+    const CursorBox box = CursorBoxOf(eraser, W, H, cursorX, cursorY);
+    const int64_t top = box.top, bottom = box.bottom;  // rows [top, bottom)
+    band.left = box.left;
+    band.right = box.right;
     if (top >= bottom) return band;
     band.top = static_cast<LONG>(top);
     band.rows = static_cast<LONG>(bottom - top);
@@ -128,14 +152,18 @@ void PrefetchPreparedRow(const FrameTarget& frame, const PreparedCanvas& prepare
 void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brush* cursor,
                  LONG cursorX, LONG cursorY, const PreparedCanvas* prepared) {
     const LONG W = frame.width, H = frame.height;
+    const LONG bandTop = std::clamp<LONG>(frame.bandTop, 0, H);
+    const LONG bandEnd = std::clamp<LONG>(frame.bandEnd, bandTop, H);
     CursorBand band;
     PixelBuffer merged;
-    if (cursor != nullptr) {
+    // The cursor is stamped whole for every band its rows reach, so a band edge through it
+    // changes nothing.
+    if (cursor != nullptr && CursorRows(*cursor, W, H, cursorX, cursorY, bandTop, bandEnd)) {
         band = StampCursor(*cursor, W, H, cursorX, cursorY);
         if (band.rows > 0) merged = TemporaryBuffer(size_t(W) * 4);
     }
     const bool cursorShown = band.rows > 0 && band.left < band.right;
-    for (LONG y = 0; y < H; ++y) {
+    for (LONG y = bandTop; y < bandEnd; ++y) {
         if (prepared != nullptr && !(cursorShown && band.Holds(y))) {
             if (y + 2 * kPrefetchRowsAhead < H) {
                 __builtin_prefetch(prepared->Places(y + 2 * kPrefetchRowsAhead));

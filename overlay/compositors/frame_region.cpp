@@ -15,9 +15,13 @@ VisibleRegion ClipToFrame(const FrameTarget& frame, LONG x, LONG y, LONG w, LONG
     const int64_t frameX = std::max<LONG>(x, 0);
     int64_t width = std::min<int64_t>(w - layerX, frame.width - frameX);
     if (frame.width - frameX < w - layerX) width &= ~int64_t{1};
-    const int64_t layerY = Y < 0 ? -Y : 0;
-    const int64_t frameY = std::max<LONG>(y, 0);
-    const int64_t height = std::min<int64_t>(h - layerY, frame.height - frameY);
+    // Rows: the frame's, then the band's.
+    const int64_t bandTop = std::max<LONG>(frame.bandTop, 0);
+    const int64_t bandEnd = std::min<LONG>(frame.bandEnd, frame.height);
+    const int64_t firstY = std::max<int64_t>(Y, bandTop);
+    const int64_t layerY = firstY - Y;
+    const int64_t frameY = firstY;
+    const int64_t height = std::min<int64_t>(int64_t{h} - layerY, bandEnd - frameY);
     if (width <= 0 || height <= 0) return r;
     r.frameX = static_cast<LONG>(frameX);
     r.frameY = static_cast<LONG>(frameY);

@@ -9,7 +9,7 @@
 // 2 * W, a depth other than 16 bits) yields an empty target, on which nothing is drawn.
 inline FrameTarget TargetOf(const WorkFrameView& work) {
     if (work.bitCount != 16 || work.stride != 2 * work.width) return {};
-    return {work.pixels, work.width, work.height};
+    return {work.pixels, work.width, work.height, work.bandTop, work.bandEnd};
 }
 
 // A prepared image with the columns its renderer recorded for each row; without a span for every

@@ -74,45 +74,54 @@ bool TickerPaintsWholeFrame(const TickerLook& look, const TickerMotion& motion) 
     return look.vertical && IsOpaque(look) && !waits;
 }
 
-TickerOutcome CompositeTicker(const FrameTarget& frame, const LayerPixels& ticker,
-                              const TickerLook& look, TickerMotion& motion, CompositePath path) {
-    try {
-        if (!IsDrawable(frame) || ticker.pixels == nullptr || ticker.width <= 0 ||
-            ticker.height <= 0) {
-            return TickerOutcome::kShown;
-        }
-        if (WaitsInPause(motion)) return TickerOutcome::kShown;
+TickerFrame BeginTickerFrame(const FrameTarget& frame, const LayerPixels& ticker,
+                             const TickerLook& look, TickerMotion& motion) {
+    TickerFrame at;
+    if (!IsDrawable(frame) || ticker.pixels == nullptr || ticker.width <= 0 || ticker.height <= 0) {
+        return at;
+    }
+    if (WaitsInPause(motion)) return at;
+    // Drawn where the frame began; the motion only affects the next frame.
+    at.drawn = true;
+    at.pos = motion.pos;
+    at.outcome = Advance(frame, ticker, look, motion);
+    return at;
+}
 
+void CompositeTickerBand(const FrameTarget& frame, const LayerPixels& ticker,
+                         const TickerLook& look, const TickerFrame& at, CompositePath path) {
+    try {
+        if (!at.drawn || !IsDrawable(frame)) return;
         LONG x = 0, y = 0;
-        Place(frame, ticker, look, motion.pos, x, y);
+        Place(frame, ticker, look, at.pos, x, y);
         const VisibleRegion region = ClipToFrame(frame, x, y, ticker.width, ticker.height);
         if (IsOpaque(look)) {
-            const DWORD back = ColorToYuy2(look.backColor);
-            if (look.vertical) {
-                // The ticker covers the whole frame.
-                FillRectYuy2(frame.pixels, back, frame.width, frame.height, 2 * frame.width);
-            } else {
-                // The band of the ticker's rows, across the whole width.
-                const LONG top = std::max<LONG>(y, 0);
-                const LONG bottom =
-                    static_cast<LONG>(std::min<int64_t>(int64_t{y} + ticker.height, frame.height));
-                if (top < bottom) {
-                    FillRectYuy2(FramePixel(frame, 0, top), back, frame.width, bottom - top,
-                                 2 * frame.width);
-                }
+            // The box: across the whole frame (vertical) or the ticker's rows across the whole
+            // width, within the band.
+            const int64_t boxTop = look.vertical ? 0 : y;
+            const int64_t boxEnd = look.vertical ? frame.height : int64_t{y} + ticker.height;
+            const LONG top =
+                static_cast<LONG>(std::max<int64_t>({boxTop, 0, int64_t{frame.bandTop}}));
+            const LONG bottom = static_cast<LONG>(
+                std::min<int64_t>({boxEnd, frame.height, int64_t{frame.bandEnd}}));
+            if (top < bottom) {
+                FillRectYuy2(FramePixel(frame, 0, top), ColorToYuy2(look.backColor), frame.width,
+                             bottom - top, 2 * frame.width);
             }
         }
-
-        // Drawn where the frame began; the motion only affects the next frame.
-        const TickerOutcome outcome = Advance(frame, ticker, look, motion);
         if (ticker.yuy2) {
             CopyYuy2Region(frame, ticker, region);  // rendered on its opaque box
         } else {
             CompositeKeyedRegion(frame, ticker, region, ticker.key, 0, path);
         }
-        return outcome;
     } catch (...) {
-        // The ticker is missing from this frame; the next layer goes on.
-        return TickerOutcome::kShown;
+        // The ticker is missing from this band; the next layer goes on.
     }
+}
+
+TickerOutcome CompositeTicker(const FrameTarget& frame, const LayerPixels& ticker,
+                              const TickerLook& look, TickerMotion& motion, CompositePath path) {
+    const TickerFrame at = BeginTickerFrame(frame, ticker, look, motion);
+    CompositeTickerBand(frame, ticker, look, at, path);
+    return at.outcome;
 }

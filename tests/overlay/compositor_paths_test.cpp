@@ -28,6 +28,7 @@ struct Scene {
     LONG captionW, captionH, imageW4, imageFitW, imageH, tickerW, tickerH;
     int32_t captionX, captionY, imageX, imageY, opacity, tickerPos, align;
     bool vertical;
+    COLORREF tickerBack;  // top byte 0xFF: transparent
     Brush eraser;
     LONG cursorX, cursorY;
 
@@ -59,33 +60,50 @@ struct Scene {
         vertical = rng() % 2 == 0;
         tickerPos = Between(rng, -tickerW - 4, vertical ? H + 4 : W + 4);
         align = Between(rng, 0, 3);
+        tickerBack = rng() % 3 == 0 ? 0x00336699 : 0xFF000000;
         eraser = Brush{rng() % 2 ? 4 : 0, 0, 0, Between(rng, 0, 6), 0, 0};
         cursorX = Between(rng, -8, W + 8);
         cursorY = Between(rng, -8, H + 8);
     }
 
-    // With `prepared`, the fast path draws the canvas from its prepared blocks.
+    // With `prepared`, the fast path draws the canvas from its prepared blocks. With bandRows > 0
+    // the frame is drawn band by band as the filter does: the ticker's frame step once, then every
+    // layer into each band of that many rows.
     std::vector<BYTE> Draw(TestFrame& frame, CompositePath path,
-                           const PreparedCanvas* prepared = nullptr) const {
-        const FrameTarget target = frame.Target();
+                           const PreparedCanvas* prepared = nullptr, LONG bandRows = 0) const {
+        const FrameTarget whole = frame.Target();
         const bool fast = path == CompositePath::kFast;
-        LayerPixels layer = ImageLayer(image, imageW4, imageH);
-        if (fast) layer.coverage = compositor_test::KeyedCoverage(image, imageW4, kImageKeyColor);
-        CompositeImage(target, layer, imageFitW, imageH, imageX, imageY, opacity, path);
-        layer = Layer(caption, captionW, captionH);
-        if (fast) layer.coverage = compositor_test::KeyedCoverage(caption, captionW, kTextKeyColor);
-        CompositeCaption(target, layer, captionX, captionY, path);
-        layer = Layer(ticker, tickerW, tickerH);
-        if (fast) layer.coverage = compositor_test::KeyedCoverage(ticker, tickerW, kTextKeyColor);
+        const LayerPixels imageLayer = WithCoverage(image, imageW4, imageH, kImageKeyColor, fast);
+        const LayerPixels captionLayer =
+            WithCoverage(caption, captionW, captionH, kTextKeyColor, fast);
+        const LayerPixels tickerLayer = WithCoverage(ticker, tickerW, tickerH, kTextKeyColor, fast);
         TickerLook look;
         look.vertical = vertical;
-        look.backColor = 0xFF000000;
+        look.backColor = tickerBack;
         look.align = align;
         look.speed = 1.5;
         TickerMotion motion{tickerPos, 0.0, 0.0};
-        CompositeTicker(target, layer, look, motion, path);
-        CompositeDrawing(target, Layer(canvas, W, H), &eraser, cursorX, cursorY, path, prepared);
+        const TickerFrame at = BeginTickerFrame(whole, tickerLayer, look, motion);
+        const LONG rows = bandRows > 0 ? bandRows : H;
+        for (LONG top = 0; top < H; top += rows) {
+            FrameTarget target = whole;
+            if (bandRows > 0) target.bandTop = top, target.bandEnd = top + rows;
+            CompositeImage(target, imageLayer, imageFitW, imageH, imageX, imageY, opacity, path);
+            CompositeCaption(target, captionLayer, captionX, captionY, path);
+            CompositeTickerBand(target, tickerLayer, look, at, path);
+            CompositeDrawing(target, Layer(canvas, W, H), &eraser, cursorX, cursorY, path,
+                             prepared);
+        }
         return frame.Picture();
+    }
+
+  private:
+    static LayerPixels WithCoverage(const std::vector<BYTE>& pixels, LONG width, LONG height,
+                                    DWORD key, bool fast) {
+        LayerPixels layer = Layer(pixels, width, height);
+        layer.key = key;
+        if (fast) layer.coverage = compositor_test::KeyedCoverage(pixels, width, key);
+        return layer;
     }
 };
 
@@ -110,6 +128,39 @@ TEST(CompositorPaths, FastEqualsReferenceInEveryTier) {
                 << tier.name << " scene " << i << " from prepared blocks";
             ASSERT_TRUE(fast.GuardsIntact()) << tier.name << " scene " << i;
             ASSERT_TRUE(fromBlocks.GuardsIntact()) << tier.name << " scene " << i;
+        }
+    });
+}
+
+// Band by band, as frames are composited, every path gives the bytes of the whole frame: bands of
+// one row, of a few rows that split every layer, the cursor and the ticker, and larger than the
+// picture.
+TEST(CompositorPaths, BandByBandEqualsTheWholeFrameInEveryTier) {
+    compositor_test::ForEachCpuTier([](const KernelTier& tier) {
+        std::mt19937 rng(11);
+        for (int i = 0; i < 80; ++i) {
+            const Scene scene(rng);
+            CanvasRowBounds bounds;
+            ASSERT_TRUE(bounds.Reset(scene.W, scene.H));
+            bounds.Scan(scene.canvas.data());
+            PreparedCanvas prepared;
+            ASSERT_TRUE(prepared.Update(scene.canvas.data(), bounds));
+            const LONG bandRows = i % 4 == 0 ? 1 : i % 4 == 1 ? scene.H + 5 : Between(rng, 2, 9);
+            const unsigned seed = unsigned(rng());
+            for (const auto& [path, blocks] :
+                 {std::pair{CompositePath::kFast, false}, std::pair{CompositePath::kFast, true},
+                  std::pair{CompositePath::kReference, false}}) {
+                // The reference converts the whole frame for every band: not with one-row bands.
+                if (path == CompositePath::kReference && bandRows == 1) continue;
+                std::mt19937 wholeRng(seed), bandRng(seed);
+                TestFrame whole(scene.W, scene.H, wholeRng), banded(scene.W, scene.H, bandRng);
+                const PreparedCanvas* from = blocks ? &prepared : nullptr;
+                ASSERT_EQ(scene.Draw(banded, path, from, bandRows), scene.Draw(whole, path, from))
+                    << tier.name << " scene " << i << " (" << scene.W << "x" << scene.H
+                    << ") in bands of " << bandRows << (blocks ? " from prepared blocks" : "")
+                    << (path == CompositePath::kReference ? " reference" : "");
+                ASSERT_TRUE(banded.GuardsIntact()) << tier.name << " scene " << i;
+            }
         }
     });
 }
