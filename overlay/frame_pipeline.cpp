@@ -131,22 +131,6 @@ void COverlayFilter::CompositeFrame(const WorkFrameView& work, const BandStep& i
     }
 }
 
-void COverlayFilter::CompositeLayers(const WorkFrameView& work) {
-    CompositeBand(BeginFrame(work), work);
-}
-
-HRESULT COverlayFilter::CompositeInPlace(BYTE* yuy2, LONG width, LONG height, LONG stride) {
-    if (yuy2 == nullptr) return E_POINTER;
-    CAutoLock frameLock(&m_csFrame);
-    if (width != m_workWidth || height != m_workHeight || width <= 0 || height <= 0 ||
-        stride != 2 * width) {
-        return E_INVALIDARG;
-    }
-    CAutoLock lock(&m_csSettings);
-    CompositeFrame(WorkFrameView{yuy2, width, height, stride, kYuy2Bits}, nullptr, nullptr);
-    return S_OK;
-}
-
 HRESULT COverlayFilter::CheckOutputBuffer(const BYTE* out, LONG outBytes, LONG H, LONG rowBytes,
                                           const GUID& inputSubtype) const {
     // The output's rows are 2 * biWidth bytes apart (the plan read it from the output type);

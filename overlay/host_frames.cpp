@@ -36,7 +36,8 @@ void COverlayFilter::CompositeHostFrame(const WorkFrameView& frame) {
     CAutoLock settingsLock(&m_csSettings);
     // The layers are prepared for the size last set; another size would misplace them.
     if (frame.width != m_layerFrame.width || frame.height != m_layerFrame.height) return;
-    CompositeLayers(frame);
+    // The frame entry Transform uses, without its input stage and output copy.
+    CompositeFrame(frame, nullptr, nullptr);
 }
 
 void COverlayFilter::SeedSpray(uint32_t seed) {

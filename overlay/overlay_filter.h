@@ -77,13 +77,6 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, pub
     HRESULT CheckOutputBuffer(const BYTE* out, LONG outBytes, LONG H, LONG rowBytes,
                               const GUID& inputSubtype) const;
 
-    // Composites the shown layers in place onto a host's frame of packed YUY2, width x height
-    // pixels with rows stride bytes apart (2 * width), through the same frame steps as Transform
-    // without its input stage and output copy. The frame must have the size the layers are
-    // prepared for (the connected output's): E_INVALIDARG otherwise, E_POINTER for no pixels,
-    // nothing written either way.
-    HRESULT CompositeInPlace(BYTE* yuy2, LONG width, LONG height, LONG stride);
-
     // Frames per second of the input as the last input type gave it (for tests and hosts).
     double FrameRate();
 
@@ -178,8 +171,6 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, pub
     // core's cache when they are composited and copied out. The bytes equal those of the whole
     // frame in one band. Caller holds m_csSettings.
     void CompositeFrame(const WorkFrameView& work, const BandStep& input, const BandStep& output);
-    // The same over the whole frame, with no input or output step.
-    void CompositeLayers(const WorkFrameView& work);
     FrameLayers BeginFrame(const WorkFrameView& work);
     void CompositeBand(const FrameLayers& layers, const WorkFrameView& band);
 
