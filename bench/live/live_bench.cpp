@@ -107,6 +107,8 @@ class Rig {
         m_source->SetEndOfStream(false);
         m_filter = OverlayFilterProbe::Create();
         m_sink = CTestSink::Create();
+        // Counted, not kept: a sink that keeps every frame would measure its own copies.
+        m_sink->SetSampleCallback([](IMediaSample*, const AM_SAMPLE2_PROPERTIES&) { return S_OK; });
         m_graph->AddFilter(m_source, L"source");
         m_graph->AddFilter(m_filter->Filter(), L"overlay");
         m_graph->AddFilter(m_sink, L"sink");
@@ -196,8 +198,9 @@ struct LiveControl {
 // answer's frame (answers come in request order).
 class Client {
   public:
-    Client(const std::string& address, int id, bool allLayers, const std::atomic<int64_t>& frame)
-        : m_id(id), m_allLayers(allLayers), m_frame(frame) {
+    Client(const std::string& address, int id, bool allLayers, bool gettersOnly,
+           const std::atomic<int64_t>& frame)
+        : m_id(id), m_allLayers(allLayers), m_gettersOnly(gettersOnly), m_frame(frame) {
         qxrun::ControlAddress a;
         qxrun::ParseControlAddress(address, &a);
         std::string error;
@@ -224,8 +227,15 @@ class Client {
 
   private:
     // The mix, ten calls a round: a text change (two calls in a group), five pen moves, three
-    // getters.
+    // getters; or ten getters, which cost the filter next to nothing, so what remains is live
+    // control's own cost.
     std::vector<std::pair<std::string, bool>> Round(int n) const {
+        if (m_gettersOnly) {
+            std::vector<std::pair<std::string, bool>> getters;
+            for (int i = 0; i < 10; ++i)
+                getters.push_back({i % 2 == 0 ? "GetTextForeColor 2" : "GetCaptionPosition", true});
+            return getters;
+        }
         const std::string text =
             "\"Client " + std::to_string(m_id) + " update " + std::to_string(n) + "\"";
         std::vector<std::pair<std::string, bool>> lines;  // the line, whether it is answered
@@ -294,6 +304,7 @@ class Client {
 
     int m_id;
     bool m_allLayers;
+    bool m_gettersOnly;
     const std::atomic<int64_t>& m_frame;
     qxrun::UniqueFd m_fd;
     std::thread m_sender, m_reader;
@@ -306,7 +317,8 @@ class Client {
 
 std::map<std::string, double> g_slowest;  // per benchmark, in microseconds
 
-void Frames(benchmark::State& state, const std::string& name, bool allLayers, int clients) {
+void Frames(benchmark::State& state, const std::string& name, bool allLayers, int clients,
+            bool gettersOnly) {
     Rig rig(allLayers);
     LiveControl live;
     if (!rig.Ok() || !live.server) {
@@ -316,7 +328,7 @@ void Frames(benchmark::State& state, const std::string& name, bool allLayers, in
     std::atomic<int64_t> frame{0};
     std::vector<std::unique_ptr<Client>> running;
     for (int i = 0; i < clients; ++i) {
-        running.push_back(std::make_unique<Client>(live.address, i, allLayers, frame));
+        running.push_back(std::make_unique<Client>(live.address, i, allLayers, gettersOnly, frame));
         running.back()->Start();
     }
     double slowest = 0;
@@ -369,13 +381,15 @@ class LiveRatioReporter : public CFrameTimeReporter {
         std::printf(
             "\nwith 4 clients / without (goals: time per frame <= 1.05, slowest frame <= 1.5)\n");
         for (const char* scene : {"PassThrough", "AllLayers"}) {
-            const std::string quiet = std::string(scene) + "/1920x1080/clients:0";
-            const std::string busy = std::string(scene) + "/1920x1080/clients:4";
-            const auto a = FrameTime(quiet), b = FrameTime(busy);
-            if (!a || !b) continue;
-            std::printf("  %-24s time %.3f  slowest %.2f  (%.0f -> %.0f frames/s)\n", scene,
-                        *b / *a, g_slowest[busy] / std::max(g_slowest[quiet], 1e-9), 1e6 / *a,
-                        1e6 / *b);
+            for (const char* mix : {"", "/getters"}) {
+                const std::string quiet = std::string(scene) + "/1920x1080/clients:0";
+                const std::string busy = std::string(scene) + "/1920x1080/clients:4" + mix;
+                const auto a = FrameTime(quiet), b = FrameTime(busy);
+                if (!a || !b) continue;
+                std::printf("  %-24s time %.3f  slowest %.2f  (%.0f -> %.0f frames/s)\n",
+                            (std::string(scene) + mix).c_str(), *b / *a,
+                            g_slowest[busy] / std::max(g_slowest[quiet], 1e-9), 1e6 / *a, 1e6 / *b);
+            }
         }
     }
 };
@@ -384,12 +398,15 @@ class LiveRatioReporter : public CFrameTimeReporter {
 
 int main(int argc, char** argv) {
     for (const bool all : {false, true}) {
-        for (const int clients : {0, kClients}) {
+        for (const auto& [clients, getters] :
+             {std::pair{0, false}, std::pair{kClients, false}, std::pair{kClients, true}}) {
             const std::string name = std::string(all ? "AllLayers" : "PassThrough") +
-                                     "/1920x1080/clients:" + std::to_string(clients);
-            benchmark::RegisterBenchmark(
-                name.c_str(),
-                [name, all, clients](benchmark::State& s) { Frames(s, name, all, clients); })
+                                     "/1920x1080/clients:" + std::to_string(clients) +
+                                     (getters ? "/getters" : "");
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [name, all, clients, getters](benchmark::State& s) {
+                                             Frames(s, name, all, clients, getters);
+                                         })
                 ->UseRealTime()
                 ->MinTime(3.0)
                 ->Unit(benchmark::kMicrosecond);
