@@ -20,6 +20,31 @@
 
 namespace qxrun::testing {
 
+// The protocol behind a server that also counts the connections whose input it has read to the
+// end, so a test can wait for the server to have every line instead of guessing how long that
+// takes on a slow machine.
+class InputCountingHandler : public ControlHandler {
+  public:
+    explicit InputCountingHandler(ControlHandler& inner) : m_inner(inner) {}
+    void Opened(uint64_t connection) override { m_inner.Opened(connection); }
+    void Line(uint64_t connection, const ControlLine& line) override {
+        m_inner.Line(connection, line);
+    }
+    void InputEnded(uint64_t connection) override {
+        m_inner.InputEnded(connection);
+        ++inputsEnded;
+    }
+    void Closed(uint64_t connection) override { m_inner.Closed(connection); }
+    void Woken() override { m_inner.Woken(); }
+    std::string TakeOutput(uint64_t connection) override { return m_inner.TakeOutput(connection); }
+    bool Done(uint64_t connection) override { return m_inner.Done(connection); }
+
+    std::atomic<int> inputsEnded{0};
+
+  private:
+    ControlHandler& m_inner;
+};
+
 class LiveFixture : public ::testing::Test {
   protected:
     void StartServer() {
@@ -31,9 +56,15 @@ class LiveFixture : public ::testing::Test {
         sockets.push_back(ListenSocket::Open(a, &error));
         ASSERT_TRUE(sockets.back()) << error;
         m_server = ControlServer::Start(
-            std::move(sockets), &m_protocol, [](const std::string&) {}, &error);
+            std::move(sockets), &m_handler, [](const std::string&) {}, &error);
         ASSERT_TRUE(m_server) << error;
         m_mailbox.SetWake([server = m_server.get()] { server->Wake(); });
+    }
+    // Waits (a minute at most) until the server has read `count` clients' input to its end.
+    bool WaitForInputsEnded(int count) {
+        for (int i = 0; i < 60000 && m_handler.inputsEnded.load() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_handler.inputsEnded.load() >= count;
     }
     // Frames every `periodUs` microseconds on a thread of their own, until StopFrames.
     void RunFrames(int periodUs) {
@@ -70,6 +101,7 @@ class LiveFixture : public ::testing::Test {
     SettingsMemory m_memory;
     LiveMailbox m_mailbox;
     LiveProtocol m_protocol{m_mailbox};
+    InputCountingHandler m_handler{m_protocol};
     LiveApplier m_applier{m_mailbox, m_memory};
     std::unique_ptr<ControlServer> m_server;
     std::thread m_frames;

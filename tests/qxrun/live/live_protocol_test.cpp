@@ -115,6 +115,7 @@ TEST_F(LiveProtocolTest, TooManyWaitingRequestsAreBusyAndTheEndAnswersTheRest) {
     for (size_t i = 0; i < kMaxRequestsInFlight + 40; ++i) lines += "@100000000 GetTextAlign 2\n";
     ASSERT_TRUE(client.Send(lines));
     client.EndInput();
+    ASSERT_TRUE(WaitForInputsEnded(1));
     // Nothing can come before the end: the first answers wait for their frame.
     EXPECT_EQ(client.ReadLine(200), "<timeout>");
     StopFrames();
