@@ -12,8 +12,6 @@
 namespace {
 
 // Points, offsets and ranges in 128 bits (see wide_int.h).
-using qx::CeilDiv;
-using qx::FloorDiv;
 using qx::Wide;
 
 // The canvas a brush paints on: its size in bytes and the byte length of one row.
@@ -53,38 +51,30 @@ void Paint(BYTE* pixel, const Brush& brush, BYTE alpha) {
     pixel[3] = coverage;
 }
 
-// The columns dx in [xs, xe) an imprint may cover around the centre's column, so that no imprint
-// wraps into a neighbouring row.
-struct ColumnRange {
-    LONGLONG xs;
-    LONGLONG xe;
+// The canvas rows y + dy, dy in [dyFrom, dyTo], that lie on the canvas, as [first, last].
+struct RowRange {
+    Wide first, last;
 };
-
-ColumnRange ClipColumns(LONGLONG offset, const Brush& brush) {
-    const StampCentre centre = StampCentreOf(offset, brush);
-    return {centre.firstColumn - centre.column, centre.lastColumn + 1 - centre.column};
+RowRange ClipRows(Wide y, Wide dyFrom, Wide dyTo, const Brush& brush) {
+    return {std::max<Wide>(y + dyFrom, 0), std::min<Wide>(y + dyTo, Wide{brush.canvasHeight} - 1)};
 }
 
-// Paints rows dy in [dyFrom, dyTo] of the column whose centre-row pixel is at `base`, visiting only
-// the rows that can land on the canvas: the same pixels as the whole range, at most H of them.
-void PaintColumn(BYTE* canvas, const CanvasExtent& e, Wide base, Wide dyFrom, Wide dyTo,
-                 const Brush& brush, BYTE alpha) {
-    const Wide first = std::max(dyFrom, CeilDiv(-base, e.rowBytes));
-    const Wide last = std::min(dyTo, FloorDiv(e.total - 4 - base, e.rowBytes));
-    for (Wide dy = first; dy <= last; ++dy) {
-        const Wide offset = base + dy * e.rowBytes;
-        if (InCanvas(e, offset)) Paint(canvas + static_cast<LONGLONG>(offset), brush, alpha);
+// Paints canvas rows first..last of one canvas column.
+void PaintColumn(BYTE* canvas, Wide column, RowRange rows, const Brush& brush, BYTE alpha) {
+    for (Wide row = rows.first; row <= rows.last; ++row) {
+        Paint(canvas + static_cast<LONGLONG>((row * brush.canvasWidth + column) * 4), brush, alpha);
     }
 }
 
 }  // namespace
 
-StampCentre StampCentreOf(LONGLONG offset, const Brush& brush) {
-    const LONGLONG width = brush.canvasWidth, r = brush.radius;
-    const LONGLONG rowBytes = 4 * width;
-    const LONGLONG x = (offset % rowBytes) / 4;  // negative if offset is
-    const LONGLONG row = (offset - 4 * x) / rowBytes;
-    return {row, x, x < r ? 0 : x - r, (x + r > width ? width : x + r) - 1};
+StampCentre StampCentreOf(LONGLONG x, LONGLONG y, const Brush& brush) {
+    const Wide width = brush.canvasWidth, r = brush.radius;
+    // Clamped into -1..W so that the ends fit whatever the centre and radius.
+    const Wide first = std::clamp<Wide>(Wide{x} - r, -1, width);
+    const Wide last = std::clamp<Wide>(Wide{x} + r - 1, -1, width);
+    return {y, x, static_cast<LONGLONG>(std::max<Wide>(first, 0)),
+            static_cast<LONGLONG>(std::min<Wide>(last, width - 1))};
 }
 
 LONGLONG DiscHalfHeight(LONGLONG r, LONGLONG dx) {
@@ -115,36 +105,34 @@ void PlotBrushPixel(BYTE* canvas, LONGLONG offset, const Brush& brush, BYTE alph
     if (InCanvas(ExtentOf(brush), offset)) Paint(canvas + offset, brush, alpha);
 }
 
-void StampRound(BYTE* canvas, LONGLONG offset, const Brush& brush) {
-    const CanvasExtent e = ExtentOf(brush);
-    if (e.empty) return;
+void StampRound(BYTE* canvas, LONGLONG x, LONGLONG y, const Brush& brush) {
+    if (ExtentOf(brush).empty) return;
     const LONGLONG r = brush.radius;
-    const ColumnRange c = ClipColumns(offset, brush);
+    const StampCentre c = StampCentreOf(x, y, brush);
     const BYTE alpha = static_cast<BYTE>(brush.alpha);
-    for (LONGLONG dx = c.xs; dx < c.xe; ++dx) {  // |dx| <= r and at most W columns
-        const LONGLONG h = DiscHalfHeight(r, dx);
-        PaintColumn(canvas, e, Wide{offset} + 4 * dx, -h, h - 1, brush, alpha);
+    for (LONGLONG column = c.firstColumn; column <= c.lastColumn; ++column) {  // at most W
+        const LONGLONG h = DiscHalfHeight(r, column - x);                      // |dx| <= r
+        PaintColumn(canvas, column, ClipRows(y, -h, h - 1, brush), brush, alpha);
     }
 }
 
-void StampSquare(BYTE* canvas, LONGLONG offset, const Brush& brush) {
-    const CanvasExtent e = ExtentOf(brush);
-    if (e.empty) return;
+void StampSquare(BYTE* canvas, LONGLONG x, LONGLONG y, const Brush& brush) {
+    if (ExtentOf(brush).empty) return;
     const LONGLONG r = brush.radius;
-    const ColumnRange c = ClipColumns(offset, brush);
+    const StampCentre c = StampCentreOf(x, y, brush);
     const BYTE alpha = static_cast<BYTE>(brush.alpha);
+    const RowRange rows = ClipRows(y, -Wide{r}, Wide{r} - 1, brush);
     // Column by column: each pixel is painted once per imprint, so the order does not matter.
-    for (LONGLONG dx = c.xs; dx < c.xe; ++dx) {
-        PaintColumn(canvas, e, Wide{offset} + 4 * dx, -r, r - 1, brush, alpha);
+    for (LONGLONG column = c.firstColumn; column <= c.lastColumn; ++column) {
+        PaintColumn(canvas, column, rows, brush, alpha);
     }
 }
 
-void StampSpray(BYTE* canvas, LONGLONG offset, const Brush& brush) {
-    const CanvasExtent e = ExtentOf(brush);
-    if (e.empty || brush.radius <= 0 || brush.random == nullptr) return;
+void StampSpray(BYTE* canvas, LONGLONG x, LONGLONG y, const Brush& brush) {
+    if (ExtentOf(brush).empty || brush.radius <= 0 || brush.random == nullptr) return;
     SprayRandom& random = *brush.random;
     const LONGLONG r = brush.radius;
-    const ColumnRange c = ClipColumns(offset, brush);
+    const StampCentre c = StampCentreOf(x, y, brush);
     const BYTE alpha = static_cast<BYTE>(brush.alpha);
     // 5r attempts, but no more than for a radius of W + H: from any centre on the canvas such an
     // imprint already spans the whole canvas, and a larger radius would only spin the loop.
@@ -152,15 +140,17 @@ void StampSpray(BYTE* canvas, LONGLONG offset, const Brush& brush) {
         5 * std::min<LONGLONG>(r, LONGLONG{brush.canvasWidth} + brush.canvasHeight);
     for (LONGLONG i = 0; i < attempts; ++i) {
         const LONGLONG dx = random.Next() * 2 * r / 32767 - r;  // -r..r
-        if (dx < c.xs || dx >= c.xe) continue;                  // no retry, no second number
+        const Wide column = Wide{x} + dx;
+        if (column < c.firstColumn || column > c.lastColumn) continue;  // no second number
         const LONGLONG h = DiscHalfHeight(r, dx);
         const LONGLONG dy = random.Next() * 2 * h / 32767 - h;  // -h..h
-        const Wide dot = Wide{offset} + 4 * (Wide{dx} + Wide{dy} * brush.canvasWidth);
-        if (InCanvas(e, dot)) Paint(canvas + static_cast<LONGLONG>(dot), brush, alpha);
+        const Wide row = Wide{y} + dy;
+        if (row < 0 || row >= brush.canvasHeight) continue;
+        Paint(canvas + static_cast<LONGLONG>((row * brush.canvasWidth + column) * 4), brush, alpha);
     }
 }
 
-void StampBrushAt(BYTE* canvas, LONG x, LONG y, LONG stride, const Brush& brush) {
+void StampBrushAt(BYTE* canvas, LONGLONG x, LONGLONG y, const Brush& brush) {
     const StampFn stamp = StampEntry(brush.kind);
-    if (stamp != nullptr) stamp(canvas, LONGLONG{y} * stride + LONGLONG{4} * x, brush);
+    if (stamp != nullptr) stamp(canvas, x, y, brush);
 }

@@ -35,23 +35,27 @@ struct Brush {
 // canvas are skipped.
 void PlotBrushPixel(BYTE* canvas, LONGLONG offset, const Brush& brush, BYTE alpha);
 
-// Imprints centred on the pixel at a byte offset, clipped to the columns of the centre's row; rows
-// beyond the top or bottom edge are skipped pixel by pixel.
-void StampRound(BYTE* canvas, LONGLONG offset, const Brush& brush);   // disc of radius r
-void StampSquare(BYTE* canvas, LONGLONG offset, const Brush& brush);  // 2r x 2r square
-void StampSpray(BYTE* canvas, LONGLONG offset, const Brush& brush);   // 5r dots from brush.random
+// Imprints centred on column x, row y of the canvas. The centre may lie anywhere, on the canvas or
+// off it: an imprint paints exactly the part of itself that lies inside the canvas, at the columns
+// and rows where it lies, and never wraps into another row. An imprint reaches columns x - r..x + r
+// - 1 and rows y - r..y + r - 1 (the spray's dots up to y + r).
+void StampRound(BYTE* canvas, LONGLONG x, LONGLONG y, const Brush& brush);   // disc of radius r
+void StampSquare(BYTE* canvas, LONGLONG x, LONGLONG y, const Brush& brush);  // 2r x 2r square
+// 5r dots from brush.random (at most 5 (W + H)). Each dot takes one number for its column dx in
+// -r..r; a dot outside the imprint's columns on the canvas (StampCentreOf) ends there, any other
+// takes a second number for its row and is painted when that row lies on the canvas. The same
+// rule holds wherever the centre lies, so a seeded spray repeats itself, off the canvas too.
+void StampSpray(BYTE* canvas, LONGLONG x, LONGLONG y, const Brush& brush);
 
-// Where an imprint at a byte offset sits, as StampRound and StampSquare see it: the centre's row
-// and column (the column is the offset's remainder by the row length, truncated toward zero, so a
-// negative offset gives a column in -W + 1..0 and a row of its own), and the canvas columns
-// firstColumn..lastColumn (inclusive, within 0..W - 1) the imprint may reach: those within r of the
-// centre (-r..r - 1), cut at the ends of the row. Both stamps and whoever paints a union of their
-// imprints take the rule from here. Needs a canvas (W and H > 0).
+// Where an imprint centred on column x, row y sits: the centre, and the canvas columns
+// firstColumn..lastColumn (inclusive, within 0..W - 1) it may reach: those within r of the centre
+// (-r..r - 1), cut at the canvas's edges (first > last when it reaches none). Both stamps and
+// whoever paints a union of their imprints take the rule from here.
 struct StampCentre {
     LONGLONG row, column;
     LONGLONG firstColumn, lastColumn;
 };
-StampCentre StampCentreOf(LONGLONG offset, const Brush& brush);
+StampCentre StampCentreOf(LONGLONG x, LONGLONG y, const Brush& brush);
 
 // The disc's column dx (|dx| <= r) covers rows -h..h - 1 around the centre, h = floor(sqrt(r^2 -
 // dx^2)); h never grows with |dx|.
@@ -61,6 +65,6 @@ LONGLONG DiscHalfHeight(LONGLONG r, LONGLONG dx);
 // colour and the alpha rule of PlotBrushPixel.
 void PaintBrushSpan(BYTE* canvas, LONGLONG row, LONGLONG first, LONGLONG last, const Brush& brush);
 
-// offset = y * stride + 4 * x, then the KernelTable stamp entry of the brush's kind (a kind without
-// a slot paints nothing).
-void StampBrushAt(BYTE* canvas, LONG x, LONG y, LONG stride, const Brush& brush);
+// The KernelTable stamp entry of the brush's kind at column x, row y (a kind without a slot paints
+// nothing).
+void StampBrushAt(BYTE* canvas, LONGLONG x, LONGLONG y, const Brush& brush);

@@ -19,8 +19,8 @@ using CopySpanFn = void* (*)(void* dst, const void* src, DWORD n);
 using BlendSourceAlphaFn = void (*)(const void* src, void* dst, LONG width, LONG height);
 // Writes value over floor(n / 4) 32-bit words from dst; 1-3 trailing bytes keep their contents.
 using FillSpanFn = void (*)(void* dst, DWORD value, DWORD n);
-// Paints one brush imprint centred on the canvas pixel at a byte offset.
-using StampFn = void (*)(BYTE* canvas, LONGLONG offset, const Brush& brush);
+// Paints one brush imprint centred on column x, row y, clipped to the canvas (see brush.h).
+using StampFn = void (*)(BYTE* canvas, LONGLONG x, LONGLONG y, const Brush& brush);
 using Yuy2ToRgb32RowsFn = void (*)(const void*, void*, const void*, LONG, LONG, LONG);
 using Rgb32ToYuy2RowsFn = void (*)(const void*, void*, LONG, LONG, LONG, LONG);
 using ColorKeyCopyFn = void (*)(const void*, void*, LONG, LONG, LONG, LONG, DWORD);

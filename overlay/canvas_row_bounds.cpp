@@ -81,22 +81,20 @@ void CanvasRowBounds::Include(LONGLONG top, LONGLONG bottom, LONGLONG left, LONG
     }
 }
 
-void CanvasRowBounds::IncludeStamp(LONGLONG offset, const Brush& brush) {
+void CanvasRowBounds::IncludeStamp(LONGLONG x, LONGLONG y, const Brush& brush) {
     using Wide = __int128;
-    const LONGLONG W = brush.canvasWidth, r = brush.radius;
-    if (W <= 0 || brush.canvasHeight <= 0 || r <= 0 || StampEntry(brush.kind) == nullptr) return;
-    // The stamps find their centre column from the offset alone, truncating toward zero (a
-    // negative offset gives a column in -W + 1..0), and keep every imprint within that row's
-    // columns; the rows of an imprint lie within r of the centre's row (the spray's up to +r).
-    const Wide rowBytes = Wide{4} * W;
-    const Wide column = (Wide{offset} % rowBytes) / 4;
-    const Wide row = (Wide{offset} - 4 * column) / rowBytes;
-    const Wide left = column + (column < r ? -column : -Wide{r});
-    const Wide right = column + (column + r > W ? W - column : Wide{r}) - 1;
+    const LONGLONG r = brush.radius;
+    if (brush.canvasWidth <= 0 || brush.canvasHeight <= 0 || r <= 0 ||
+        StampEntry(brush.kind) == nullptr) {
+        return;
+    }
+    // Columns x - r..x + r - 1 (StampCentreOf), rows within r of the centre's (the spray's up to
+    // +r); Include cuts them at the canvas's edges.
+    const StampCentre centre = StampCentreOf(x, y, brush);
     const auto clip = [](Wide v) {
         return static_cast<LONGLONG>(std::clamp<Wide>(v, -(Wide{1} << 40), Wide{1} << 40));
     };
-    Include(clip(row - r), clip(row + r), clip(left), clip(right));
+    Include(clip(Wide{y} - r), clip(Wide{y} + r), centre.firstColumn, centre.lastColumn);
 }
 
 void CanvasRowBounds::Scan(const BYTE* canvas) {

@@ -44,9 +44,9 @@ class CanvasRowBounds {
 
     // Rows top..bottom now cover columns left..right (inclusive), all clipped to the canvas.
     void Include(LONGLONG top, LONGLONG bottom, LONGLONG left, LONGLONG right);
-    // The box of every pixel a stamp of `brush` at byte offset `offset` may paint (the disc,
-    // square and spray of radius r around the pixel at that offset, cut at the ends of its row).
-    void IncludeStamp(LONGLONG offset, const Brush& brush);
+    // The box of every pixel a stamp of `brush` centred on column x, row y may paint (the disc,
+    // square and spray of radius r around the centre, cut at the canvas's edges).
+    void IncludeStamp(LONGLONG x, LONGLONG y, const Brush& brush);
     // Exact bounds from the pixels of a canvas of this size (rows of 4 * Width() bytes, alpha in
     // the fourth byte).
     void Scan(const BYTE* canvas);

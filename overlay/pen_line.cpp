@@ -51,27 +51,29 @@ Wide FirstWithMinorSteps(const LineWalk& walk, Wide k, Wide lo, Wide hi) {
 // does not change (the larger of old and new, or 0 for the eraser), so the union of a line's
 // imprints, painted in any order, leaves the bytes that stamping at every step leaves.
 //
-// Consecutive imprints whose centres (as the stamps see them) step along one row or one column
+// Consecutive imprints whose centres step along one row or one column
 // form a segment, taken in as a whole: in each row it reaches, the imprints of a row segment are
 // one shape shifted column by column (the columns within the imprint's reach of its centre, cut at
 // the canvas's edges), so they cover the columns from the first one's start to the last one's end;
 // those of a column segment are nested around one column, so the widest, nearest the row, covers
 // them all. Imprints of consecutive steps overlap, so a row's share of the union stays one run of
-// columns as the line goes on; a run that does not touch the row's current one (a centre wrapping
-// into another row) sets the current one aside to be painted as well.
+// columns as the line goes on; a run that does not touch the row's current one sets the current
+// one aside to be painted as well, so the union never depends on that.
 class StampUnion {
   public:
     // Throws std::bad_alloc when the rows cannot be had.
     StampUnion(const Brush& brush, bool disc)
         : m_brush(brush), m_disc(disc), m_runs(static_cast<size_t>(brush.canvasHeight)) {
         m_discReach.push_back(brush.radius);  // need 0 is never asked
-        // No column farther than 2W from a centre is on the canvas.
-        m_nextReach = std::min<LONGLONG>(brush.radius, 2 * LONGLONG{brush.canvasWidth});
+        // Centres lie within min(r, W + H) of the canvas (DrawPenLine's margin), so no column
+        // farther than 2W + H from one is on the canvas.
+        m_nextReach = std::min<LONGLONG>(
+            brush.radius, 2 * LONGLONG{brush.canvasWidth} + LONGLONG{brush.canvasHeight});
     }
 
-    // The next imprint of the line, centred at a byte offset.
-    void Add(LONGLONG offset) {
-        const StampCentre centre = StampCentreOf(offset, m_brush);
+    // The next imprint of the line, centred on column x, row y.
+    void Add(LONGLONG x, LONGLONG y) {
+        const StampCentre centre = StampCentreOf(x, y, m_brush);
         if (m_open && Extends(centre)) {
             if (centre.column < m_first.column || centre.row < m_first.row) {
                 m_first = centre;
@@ -186,18 +188,16 @@ class StampUnion {
 }  // namespace
 
 void ForEachPenLineStamp(PenPoint from, PenPoint to, LONG width, LONG height, LONG margin,
-                         const std::function<bool(LONGLONG offset)>& visit) {
+                         const std::function<bool(LONGLONG x, LONGLONG y)>& visit) {
     if (width <= 0 || height <= 0 || margin < 0) return;
-    const Wide stride = Wide{4} * width;
     const Wide left = -Wide{margin}, right = Wide{width} - 1 + margin;
     const Wide top = -Wide{margin}, bottom = Wide{height} - 1 + margin;
-    const auto offsetOf = [&](Wide x, Wide y) { return y * stride + x * 4; };
     const auto inside = [&](Wide x, Wide y) {
         return x >= left && x <= right && y >= top && y <= bottom;
     };
 
-    if (offsetOf(from.x, from.y) == offsetOf(to.x, to.y)) {
-        if (inside(to.x, to.y)) visit(static_cast<LONGLONG>(offsetOf(to.x, to.y)));
+    if (from == to) {
+        if (inside(to.x, to.y)) visit(to.x, to.y);
         return;
     }
 
@@ -233,37 +233,38 @@ void ForEachPenLineStamp(PenPoint from, PenPoint to, LONG width, LONG height, LO
     for (Wide i = first; i <= last; ++i) {
         const Wide u = walk.u0 + walk.su * i;
         const Wide v = walk.v0 + walk.sv * walk.MinorSteps(i);
-        if (!visit(static_cast<LONGLONG>(horizontal ? offsetOf(u, v) : offsetOf(v, u)))) return;
+        const LONGLONG x = static_cast<LONGLONG>(horizontal ? u : v);
+        const LONGLONG y = static_cast<LONGLONG>(horizontal ? v : u);
+        if (!visit(x, y)) return;
     }
 }
 
-bool StampCoversCanvas(LONGLONG offset, const Brush& brush) {
+bool StampCoversCanvas(LONGLONG x, LONGLONG y, const Brush& brush) {
     const Wide W = brush.canvasWidth, H = brush.canvasHeight, r = brush.radius;
     if (W <= 0 || H <= 0 || r <= 0 || brush.kind == kBrushSpray ||
         StampEntry(brush.kind) == nullptr) {
         return false;
     }
-    // The stamps' own view of the centre: the column from the offset (truncated toward zero), the
-    // imprint's columns within that row, rows within the half-height of each column.
-    const Wide rowBytes = 4 * W;
-    const Wide column = (Wide{offset} % rowBytes) / 4;
-    const Wide row = (Wide{offset} - 4 * column) / rowBytes;
+    // The imprint reaches columns -r..r - 1 around the centre, and rows within the half-height of
+    // each column.
+    const Wide column = x, row = y;
     if (column > r || column + r < W) return false;  // a column at either end is missed
     Wide halfHeight = r;                             // squares: rows -r..r-1
     if (brush.kind == kBrushDisc) {
-        // The disc is lowest in its outermost column; the same square root as the stamp.
-        const Wide reach = std::max(column, W - 1 - column);
+        // The disc is lowest in its outermost column on the canvas; the same square root as the
+        // stamp.
+        const Wide reach = std::max(column < 0 ? -column : column, W - 1 - column);
         halfHeight = static_cast<Wide>(std::sqrt(static_cast<double>(r * r - reach * reach)));
     }
     return row - halfHeight <= 0 && row + halfHeight - 1 >= H - 1;
 }
 
-void StampPen(BYTE* canvas, LONGLONG offset, const Brush& brush, CanvasRowBounds& bounds) {
+void StampPen(BYTE* canvas, LONGLONG x, LONGLONG y, const Brush& brush, CanvasRowBounds& bounds) {
     if (canvas == nullptr || brush.canvasWidth <= 0 || brush.canvasHeight <= 0) return;
     const StampFn stamp = StampEntry(brush.kind);
     if (stamp == nullptr) return;
-    bounds.IncludeStamp(offset, brush);
-    stamp(canvas, offset, brush);
+    bounds.IncludeStamp(x, y, brush);
+    stamp(canvas, x, y, brush);
 }
 
 void DrawPenLine(BYTE* canvas, PenPoint from, PenPoint to, const Brush& brush,
@@ -274,9 +275,9 @@ void DrawPenLine(BYTE* canvas, PenPoint from, PenPoint to, const Brush& brush,
     const LONG margin =
         static_cast<LONG>(std::min<LONGLONG>(brush.radius, LONGLONG{width} + height));
     const auto walk = [&] {
-        ForEachPenLineStamp(from, to, width, height, margin, [&](LONGLONG offset) {
-            StampPen(canvas, offset, brush, bounds);
-            return !StampCoversCanvas(offset, brush);
+        ForEachPenLineStamp(from, to, width, height, margin, [&](LONGLONG x, LONGLONG y) {
+            StampPen(canvas, x, y, brush, bounds);
+            return !StampCoversCanvas(x, y, brush);
         });
     };
     // The union stands in for the kernels whose imprints it knows; any other kind walks.
@@ -284,9 +285,9 @@ void DrawPenLine(BYTE* canvas, PenPoint from, PenPoint to, const Brush& brush,
     if (stamp != StampRound && stamp != StampSquare) return walk();
     try {
         StampUnion imprints(brush, stamp == StampRound);
-        ForEachPenLineStamp(from, to, width, height, margin, [&](LONGLONG offset) {
-            imprints.Add(offset);
-            return !StampCoversCanvas(offset, brush);
+        ForEachPenLineStamp(from, to, width, height, margin, [&](LONGLONG x, LONGLONG y) {
+            imprints.Add(x, y);
+            return !StampCoversCanvas(x, y, brush);
         });
         imprints.Paint(canvas, bounds);
     } catch (const std::bad_alloc&) {

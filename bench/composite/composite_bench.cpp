@@ -446,8 +446,8 @@ void Stroke(benchmark::State& state, LONG kind, StrokeWay way) {
         if (way == StrokeWay::kUnion) {
             DrawPenLine(canvas.data(), from, to, brush, bounds);
         } else {
-            ForEachPenLineStamp(from, to, W, H, brush.radius, [&](LONGLONG offset) {
-                StampPen(canvas.data(), offset, brush, bounds);
+            ForEachPenLineStamp(from, to, W, H, brush.radius, [&](LONGLONG x, LONGLONG y) {
+                StampPen(canvas.data(), x, y, brush, bounds);
                 return true;
             });
         }

@@ -43,7 +43,7 @@ void DrawingReference(const FrameTarget& frame, const LayerPixels& canvas, const
     BlendSourceAlpha(canvas.pixels, picture.Data(), W, H);
     if (cursor != nullptr) {
         cursorLayer = TemporaryBuffer(4 * pixels);
-        StampBrushAt(cursorLayer.Data(), cursorX, cursorY, 4 * W, CursorBrush(*cursor, W, H));
+        StampBrushAt(cursorLayer.Data(), cursorX, cursorY, CursorBrush(*cursor, W, H));
         BlendSourceAlpha(cursorLayer.Data(), picture.Data(), W, H);
     }
     Rgb32ToYuy2Rows(picture.Data(), yuy2.Data(), 4 * W, stride, W, H);
@@ -61,8 +61,8 @@ void DrawingReference(const FrameTarget& frame, const LayerPixels& canvas, const
 }
 
 // The cursor stamped on a band of whole canvas rows that holds every pixel the stamp paints: the
-// rows within the radius of the centre's row. The stamp works from the centre's byte offset, so
-// the band starts at a whole row to keep that offset's column.
+// rows within the radius of the centre's row, by the same rule as the eraser's stamp (only the
+// part of the imprint inside the canvas, never wrapped into another row).
 struct CursorBand {
     PixelBuffer pixels;
     LONG top = 0, rows = 0;
@@ -74,8 +74,8 @@ struct CursorBand {
     }
 };
 
-// The rows [top, bottom) and columns [left, right) the cursor may stamp; empty when it has no
-// radius.
+// The rows [top, bottom) and columns [left, right) the cursor may stamp, the eraser's own stamp
+// cut at the canvas's edges; no rows when it has no radius or reaches no column.
 struct CursorBox {
     int64_t top = 0, bottom = 0;
     LONG left = 0, right = 0;
@@ -84,19 +84,13 @@ CursorBox CursorBoxOf(const Brush& eraser, LONG W, LONG H, LONG cursorX, LONG cu
     CursorBox box;
     const int64_t r = std::max<LONG>(eraser.radius, 0);
     if (r == 0) return box;
-    const int64_t rowBytes = 4 * int64_t{W};
-    const int64_t offset = int64_t{cursorY} * rowBytes + 4 * int64_t{cursorX};
-    if (offset >= 0) {
-        const int64_t row = offset / rowBytes, column = offset % rowBytes / 4;
-        box.top = std::max<int64_t>(row - r, 0);
-        box.bottom = std::min<int64_t>(row + r + 1, H);
-        box.left = static_cast<LONG>(std::max<int64_t>(column - r, 0));
-        box.right = static_cast<LONG>(std::min<int64_t>(column + r, W));
-    } else {
-        // Above the canvas: only pixels of its first r + 1 rows can be reached.
-        box.bottom = std::min<int64_t>(r + 1, H);
-        box.right = W;
-    }
+    const int64_t left = std::max<int64_t>(int64_t{cursorX} - r, 0);
+    const int64_t right = std::min<int64_t>(int64_t{cursorX} + r, W);
+    if (left >= right) return box;  // no column of the canvas
+    box.top = std::max<int64_t>(int64_t{cursorY} - r, 0);
+    box.bottom = std::max(box.top, std::min<int64_t>(int64_t{cursorY} + r + 1, H));
+    box.left = static_cast<LONG>(left);
+    box.right = static_cast<LONG>(right);
     return box;
 }
 
@@ -117,9 +111,8 @@ CursorBand StampCursor(const Brush& eraser, LONG W, LONG H, LONG cursorX, LONG c
     band.top = static_cast<LONG>(top);
     band.rows = static_cast<LONG>(bottom - top);
     band.pixels = TemporaryBuffer(size_t(band.rows) * size_t(W) * 4);
-    // The same offset less whole rows: the stamp's column and clipping are unchanged.
-    StampBrushAt(band.pixels.Data(), cursorX, static_cast<LONG>(cursorY - top), 4 * W,
-                 CursorBrush(eraser, W, band.rows));
+    // The band's rows are the canvas's from `top`: the same stamp, clipped by the same rule.
+    StampBrushAt(band.pixels.Data(), cursorX, cursorY - top, CursorBrush(eraser, W, band.rows));
     return band;
 }
 

@@ -109,7 +109,7 @@ TEST(Stamps, ShapesAndClipping) {
     };
     for (const auto& c : cases) {
         Canvas canvas(20, 16);
-        c.stamp(canvas.data(), canvas.OffsetOf(c.x, c.y), MakeBrush(0, c.radius, canvas));
+        c.stamp(canvas.data(), c.x, c.y, MakeBrush(0, c.radius, canvas));
         EXPECT_EQ(canvas.Painted(), c.expected) << c.what;
         EXPECT_TRUE(canvas.BeyondTheEndUntouched()) << c.what;
     }
@@ -135,7 +135,7 @@ TEST(Stamps, AlphaRuleOfAPaintedPixel) {
     // A square brush with alpha 0 clears coverage and writes its colour.
     Canvas canvas(8, 8);
     for (size_t i = 3; i < 8 * 8 * 4; i += 4) canvas.bytes[i] = 77;
-    StampSquare(canvas.data(), canvas.OffsetOf(4, 4), MakeBrush(1, 2, canvas, 0));
+    StampSquare(canvas.data(), 4, 4, MakeBrush(1, 2, canvas, 0));
     EXPECT_EQ(canvas.bytes[canvas.OffsetOf(3, 3) + 3], 0);
     EXPECT_EQ(canvas.bytes[canvas.OffsetOf(3, 3) + 2], 0x30);
     EXPECT_EQ(canvas.bytes[canvas.OffsetOf(0, 0) + 3], 77);
@@ -155,8 +155,7 @@ TEST(Stamps, OffsetsOutsideTheCanvasAreSkipped) {
 TEST(Stamps, SprayStaysInItsDiscAndItsRow) {
     Canvas canvas(20, 20);
     const LONG r = 4, x = 19, y = 10;
-    for (int i = 0; i < 200; ++i)
-        StampSpray(canvas.data(), canvas.OffsetOf(x, y), MakeBrush(3, r, canvas, 10));
+    for (int i = 0; i < 200; ++i) StampSpray(canvas.data(), x, y, MakeBrush(3, r, canvas, 10));
     const std::set<Point> dots = canvas.Painted();
     EXPECT_GT(dots.size(), 10u);
     for (const Point& p : dots) {
@@ -166,7 +165,7 @@ TEST(Stamps, SprayStaysInItsDiscAndItsRow) {
     }
     // Zero radius paints nothing.
     Canvas empty(20, 20);
-    StampSpray(empty.data(), empty.OffsetOf(5, 5), MakeBrush(3, 0, empty));
+    StampSpray(empty.data(), 5, 5, MakeBrush(3, 0, empty));
     EXPECT_TRUE(empty.Painted().empty());
 }
 
@@ -180,7 +179,7 @@ TEST(Stamps, SprayDrawsFromItsBrushsGeneratorOnly) {
         brush.random = &random;
         for (LONG i = 0; i < 20; ++i) {
             std::srand(run * 1000 + static_cast<unsigned>(i));
-            StampSpray(canvas.data(), canvas.OffsetOf(4 + i, 16), brush);
+            StampSpray(canvas.data(), 4 + i, 16, brush);
         }
         runs[run] = canvas.bytes;
     }
@@ -191,7 +190,7 @@ TEST(Stamps, SprayDrawsFromItsBrushsGeneratorOnly) {
     Canvas canvas(32, 32);
     Brush brush = MakeBrush(3, 6, canvas);
     brush.random = nullptr;
-    StampSpray(canvas.data(), canvas.OffsetOf(16, 16), brush);
+    StampSpray(canvas.data(), 16, 16, brush);
     EXPECT_TRUE(canvas.Painted().empty());
 }
 
@@ -217,8 +216,8 @@ TEST(Stamps, StampBrushAtCallsTheEntryOfTheKind) {
         if (kind == 3) continue;  // the spray is random
         Canvas viaTable(24, 24), direct(24, 24);
         const Brush brush = MakeBrush(kind, 3, viaTable);
-        StampBrushAt(viaTable.data(), 7, 9, 24 * 4, brush);
-        (kind == 0 ? StampRound : StampSquare)(direct.data(), direct.OffsetOf(7, 9), brush);
+        StampBrushAt(viaTable.data(), 7, 9, brush);
+        (kind == 0 ? StampRound : StampSquare)(direct.data(), 7, 9, brush);
         EXPECT_EQ(viaTable.bytes, direct.bytes) << "kind " << kind;
         EXPECT_FALSE(direct.Painted().empty());
     }
@@ -229,30 +228,32 @@ TEST(Stamps, FarOutRadiusOrCentreNeitherHangsNorOverflows) {
     // A radius beyond every edge covers the whole canvas, in bounded time.
     for (StampFn stamp : {StampRound, StampSquare}) {
         Canvas canvas(16, 16);
-        stamp(canvas.data(), canvas.OffsetOf(5, 5), MakeBrush(0, 0x7FFFFFFF, canvas));
+        stamp(canvas.data(), 5, 5, MakeBrush(0, 0x7FFFFFFF, canvas));
         EXPECT_EQ(canvas.Painted().size(), 256u);
         EXPECT_TRUE(canvas.BeyondTheEndUntouched());
     }
     Canvas sprayed(16, 16);
-    StampSpray(sprayed.data(), sprayed.OffsetOf(5, 5), MakeBrush(3, 0x7FFFFFFF, sprayed));
+    StampSpray(sprayed.data(), 5, 5, MakeBrush(3, 0x7FFFFFFF, sprayed));
     EXPECT_TRUE(sprayed.BeyondTheEndUntouched());
     // Centres far outside paint nothing.
-    for (LONGLONG offset : {LONGLONG{1} << 50, -(LONGLONG{1} << 50), LONGLONG{INT64_MAX} / 2}) {
+    const LONGLONG far = LONGLONG{1} << 50;
+    for (const auto& [x, y] :
+         {std::pair{far, LONGLONG{5}}, std::pair{-far, LONGLONG{5}}, std::pair{LONGLONG{5}, far},
+          std::pair{LONGLONG{5}, -far}, std::pair{LONGLONG{INT64_MAX}, LONGLONG{INT64_MIN}}}) {
         for (StampFn stamp : {StampRound, StampSquare, StampSpray}) {
             Canvas canvas(16, 16);
-            stamp(canvas.data(), offset, MakeBrush(3, 1000, canvas));
+            stamp(canvas.data(), x, y, MakeBrush(3, 1000, canvas));
             EXPECT_TRUE(canvas.Painted().empty());
             EXPECT_TRUE(canvas.BeyondTheEndUntouched());
         }
     }
     Canvas canvas(16, 16);
-    StampBrushAt(canvas.data(), 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF,
-                 MakeBrush(0, 0x7FFFFFFF, canvas));
+    StampBrushAt(canvas.data(), 0x7FFFFFFF, 0x7FFFFFFF, MakeBrush(0, 0x7FFFFFFF, canvas));
     EXPECT_TRUE(canvas.Painted().empty());
     // An empty canvas has nothing to paint (and no row length to divide by).
     Brush none = MakeBrush(0, 3, canvas);
     none.canvasWidth = 0;
-    StampRound(canvas.data(), 0, none);
+    StampRound(canvas.data(), 0, 0, none);
     EXPECT_TRUE(canvas.Painted().empty());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }

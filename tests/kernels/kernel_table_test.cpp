@@ -253,7 +253,7 @@ TEST(KernelTable, KindsWithoutASlotPaintNothing) {
     EXPECT_EQ(StampEntry(kBrushKinds), nullptr);
     BYTE canvas[16 * 16 * 4] = {};
     const Brush brush{7, 0x00FFFFFF, 255, 3, 16, 16};
-    StampBrushAt(canvas, 8, 8, 64, brush);
+    StampBrushAt(canvas, 8, 8, brush);
     for (BYTE b : canvas) ASSERT_EQ(b, 0);
 }
 

@@ -208,6 +208,105 @@ TEST_F(Drawing, ClearShowAndCursorLeaveWhatTheyShould) {
     for (LONG y = 0; y < 48; ++y) EXPECT_TRUE(Canvas().RowBounds().Row(y).Empty());
 }
 
+// Points off and at the edges, on a 20 x 12 canvas with radius 3: the pen paints and the eraser
+// erases exactly the part of the stamp inside the canvas, in the stamp's own rows and columns
+// (nothing wraps to the far edge), and the eraser cursor marks exactly what an eraser stroke ending
+// at the same point erases there. Each axis's percent gives the stamp's canvas columns (rows) at
+// the first point (PenDown, EraserDown) and at a further point (EraserMove, the cursor); above
+// 100 % counts as 100.
+TEST_F(Drawing, PenEraserAndCursorAgreeAtTheEdges) {
+    constexpr LONG W = 20, H = 12, r = 3;
+    struct Reach {
+        float percent;
+        LONG firstLo, firstHi, nextLo, nextHi;  // inclusive; lo > hi when none
+    };
+    const Reach columns[] = {
+        {-10, 1, 0, 0, 0},      // first -3 reaches -6..-1, nothing; next -2 reaches column 0
+        {0, 0, 1, 0, 2},        // first -1: the visible half of its stamp; next 0
+        {50, 6, 11, 7, 12},     // first 9, next 10
+        {100, 16, 19, 16, 19},  // first 19; next 20, lowered to 19
+        {150, 16, 19, 16, 19},
+    };
+    const Reach rows[] = {
+        {-10, 0, 0, 0, 1},    // first -2 (trunc of -2.2), next -1
+        {0, 0, 1, 0, 2},      // first -1, next 0
+        {50, 2, 7, 3, 8},     // first 5, next 6
+        {100, 8, 11, 9, 11},  // first 11, next 12 (below the canvas)
+        {150, 8, 11, 9, 11},
+    };
+    const auto box = [](LONG left, LONG right, LONG top, LONG bottom) {
+        std::set<Point> points;
+        for (LONG y = top; y <= bottom; ++y) {
+            for (LONG x = left; x <= right; ++x) points.insert({x, y});
+        }
+        return points;
+    };
+    const auto everything = box(0, W - 1, 0, H - 1);
+    const auto minus = [](const std::set<Point>& a, const std::set<Point>& b) {
+        std::set<Point> rest;
+        for (const Point& p : a) {
+            if (!b.count(p)) rest.insert(p);
+        }
+        return rest;
+    };
+    SetFrameSize(W, H);
+    for (const Reach& cx : columns) {
+        for (const Reach& cy : rows) {
+            SCOPED_TRACE(testing::Message() << "at " << cx.percent << " %, " << cy.percent << " %");
+            const auto stamp = box(cx.firstLo, cx.firstHi, cy.firstLo, cy.firstHi);
+            const auto cursorMark = box(cx.nextLo, cx.nextHi, cy.nextLo, cy.nextHi);
+            ASSERT_EQ(c->SetPen(0x00FFFFFF, kBrushEraserSquare), S_OK);  // shows the cursor
+
+            // The pen paints the stamp's visible part.
+            ASSERT_EQ(c->ClearDrawing(), S_OK);
+            ASSERT_EQ(c->SetPenSize(r), S_OK);
+            ASSERT_EQ(c->PenDown(cx.percent, cy.percent), S_OK);
+            EXPECT_EQ(Painted(), stamp);
+            ExpectBoundsHold();
+
+            // The eraser clears the same pixels of a full canvas, then, moved to the same point,
+            // everything the cursor marks there.
+            ASSERT_EQ(c->SetPenSize(100), S_OK);
+            ASSERT_EQ(c->PenDown(50, 50), S_OK);
+            ASSERT_EQ(Painted(), everything);
+            ASSERT_EQ(c->SetPenSize(r), S_OK);
+            ASSERT_EQ(c->EraserDown(cx.percent, cy.percent), S_OK);
+            EXPECT_EQ(minus(everything, Painted()), stamp);
+            ASSERT_EQ(c->EraserMove(cx.percent, cy.percent), S_OK);
+            const std::set<Point> erased = minus(everything, Painted());
+            EXPECT_EQ(minus(cursorMark, erased), std::set<Point>{});
+            ExpectBoundsHold();
+
+            // The cursor, on a clear canvas, marks the pixel pairs of the frame that hold its
+            // stamp, through the filter's path and the whole-frame reference alike.
+            ASSERT_EQ(c->ClearDrawing(), S_OK);
+            ASSERT_EQ(c->ShowDrawing(true), S_OK);
+            ASSERT_EQ(c->SetEraserCursor(cx.percent, cy.percent), S_OK);
+            std::vector<BYTE> fast(size_t(W) * H * 2, 0), reference = fast;
+            Canvas().Composite({fast.data(), W, H, 2 * W, 16});
+            LayerPixels whole;
+            whole.pixels = Canvas().Pixels();
+            whole.width = W;
+            whole.height = H;
+            CompositeDrawing({reference.data(), W, H}, whole, &Canvas().ErasePen().brush,
+                             Canvas().CursorX(), Canvas().CursorY(), CompositePath::kReference);
+            for (const std::vector<BYTE>* frame : {&fast, &reference}) {
+                std::set<Point> markedPairs, expectedPairs;
+                for (LONG y = 0; y < H; ++y) {
+                    for (LONG pair = 0; pair < W / 2; ++pair) {
+                        const BYTE* p = frame->data() + (size_t(y) * W + 2 * pair) * 2;
+                        if (p[0] | p[1] | p[2] | p[3]) markedPairs.insert({pair, y});
+                    }
+                }
+                for (const Point& p : cursorMark) expectedPairs.insert({p.first / 2, p.second});
+                EXPECT_EQ(markedPairs, expectedPairs)
+                    << (frame == &fast ? "filter path" : "reference");
+            }
+            ASSERT_EQ(c->ShowDrawing(false), S_OK);
+        }
+    }
+}
+
 // Before the frame size is known there is no canvas: the calls touch no memory (AddressSanitizer
 // would see it) and still record the points.
 TEST_F(Drawing, BeforeTheCanvasExistsPointsAreRecordedAndNothingIsWritten) {

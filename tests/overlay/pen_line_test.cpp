@@ -1,5 +1,5 @@
 // The drawing layer's geometry: the two point mappings, the clipped line rasteriser against the
-// literal walk on byte offsets, far and non-finite points, and the canvas's row bounds.
+// literal walk, far and non-finite points, and the canvas's row bounds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,7 +26,6 @@ struct Canvas {
     std::vector<BYTE> bytes;  // the canvas and a guard band after it
     Canvas(LONG w, LONG h) : width(w), height(h), bytes(size_t(w) * h * 4 + 256, 0) {}
     BYTE* data() { return bytes.data(); }
-    LONG stride() const { return width * 4; }
 };
 
 Brush MakeBrush(LONG kind, LONG radius, const Canvas& canvas, DWORD alpha = 255,
@@ -34,56 +33,53 @@ Brush MakeBrush(LONG kind, LONG radius, const Canvas& canvas, DWORD alpha = 255,
     return Brush{kind, color, alpha, radius, canvas.width, canvas.height};
 }
 
-// The line exactly as documented: an error-term walk on byte offsets that ends when the current
-// offset equals the end offset, then one more stamp at the end. Only for points whose walk stays
-// small.
-void LiteralPenLine(BYTE* canvas, LONG x0, LONG y0, LONG x1, LONG y1, LONG stride,
-                    const Brush& brush) {
+// The line exactly as documented: an error-term walk that ends when the current point equals the
+// end point, then one more stamp at the end. Only for points whose walk stays small.
+void LiteralPenLine(BYTE* canvas, LONG x0, LONG y0, LONG x1, LONG y1, const Brush& brush) {
     const StampFn stamp = StampEntry(brush.kind);
     const LONGLONG dx = LONGLONG{x1} - x0, dy = LONGLONG{y1} - y0;
     const LONGLONG adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-    const LONGLONG columnStep = dx >= 0 ? 4 : -4, rowStep = dy >= 0 ? stride : -stride;
-    LONGLONG current = LONGLONG{y0} * stride + LONGLONG{x0} * 4;
-    const LONGLONG end = LONGLONG{y1} * stride + LONGLONG{x1} * 4;
+    const LONGLONG columnStep = dx >= 0 ? 1 : -1, rowStep = dy >= 0 ? 1 : -1;
+    LONGLONG x = x0, y = y0;
+    const auto atEnd = [&] { return x == x1 && y == y1; };
     LONGLONG guard = adx + ady + 2;
     if (2 * adx > 2 * ady) {
         LONGLONG error = 2 * ady - ((2 * adx) >> 1);
-        while (current != end && guard-- > 0) {
-            stamp(canvas, current, brush);
+        while (!atEnd() && guard-- > 0) {
+            stamp(canvas, x, y, brush);
             if (error > 0 || (error == 0 && dx >= 0)) {
-                current += rowStep;
+                y += rowStep;
                 error -= 2 * adx;
             }
-            current += columnStep;
+            x += columnStep;
             error += 2 * ady;
         }
     } else {
         LONGLONG error = 2 * adx - ady;
-        while (current != end && guard-- > 0) {
-            stamp(canvas, current, brush);
+        while (!atEnd() && guard-- > 0) {
+            stamp(canvas, x, y, brush);
             if (error > 0 || (error == 0 && dy >= 0)) {
-                current += columnStep;
+                x += columnStep;
                 error -= 2 * ady;
             }
-            current += rowStep;
+            y += rowStep;
             error += 2 * adx;
         }
     }
     ASSERT_GT(guard, 0) << "the literal walk did not reach its end";
-    stamp(canvas, end, brush);
+    stamp(canvas, x1, y1, brush);
 }
 
 // The same walk in coordinates without any bound, stamping the points that lie within `margin`
 // of the canvas: what the clipped rasteriser must reproduce.
 void UnboundedPenLine(BYTE* canvas, PenPoint from, PenPoint to, LONG margin, const Brush& brush) {
     const StampFn stamp = StampEntry(brush.kind);
-    const LONGLONG W = brush.canvasWidth, H = brush.canvasHeight, stride = 4 * W;
+    const LONGLONG W = brush.canvasWidth, H = brush.canvasHeight;
     const auto visit = [&](LONGLONG x, LONGLONG y) {
         if (x < -margin || x > W - 1 + margin || y < -margin || y > H - 1 + margin) return;
-        stamp(canvas, y * stride + x * 4, brush);
+        stamp(canvas, x, y, brush);
     };
-    if (LONGLONG{from.y} * stride + LONGLONG{from.x} * 4 ==
-        LONGLONG{to.y} * stride + LONGLONG{to.x} * 4) {
+    if (from == to) {
         visit(to.x, to.y);
         return;
     }
@@ -156,8 +152,7 @@ TEST(PenPointMapping, Examples) {
 }
 
 // Points a host can reach with percentages in 0..100, on canvases of odd and even sizes: the
-// clipped rasteriser stamps exactly what the literal offset walk stamps, the quirks included (a
-// column of -1 is the last pixel of the row above; ends at equal offsets give one stamp).
+// clipped rasteriser stamps exactly what the literal walk stamps.
 TEST(DrawPenLine, EqualsTheLiteralWalkForPointsOnTheCanvas) {
     std::mt19937 random(2024);
     std::uniform_real_distribution<float> percent(0.0f, 100.0f);
@@ -175,7 +170,7 @@ TEST(DrawPenLine, EqualsTheLiteralWalkForPointsOnTheCanvas) {
             const PenPoint from = (random() % 2) ? MapFirstPoint(pick(), pick(), size[0], size[1])
                                                  : MapNextPoint(pick(), pick(), size[0], size[1]);
             const PenPoint to = MapNextPoint(pick(), pick(), size[0], size[1]);
-            LiteralPenLine(literal.data(), from.x, from.y, to.x, to.y, literal.stride(), brush);
+            LiteralPenLine(literal.data(), from.x, from.y, to.x, to.y, brush);
             CanvasRowBounds bounds;
             ASSERT_TRUE(bounds.Reset(size[0], size[1]));
             DrawPenLine(clipped.data(), from, to, brush, bounds);
@@ -187,17 +182,24 @@ TEST(DrawPenLine, EqualsTheLiteralWalkForPointsOnTheCanvas) {
     }
 }
 
-TEST(DrawPenLine, ColumnMinusOneToTheLastColumnOfTheRowAboveIsOneStamp) {
-    Canvas canvas(8, 6);
-    CanvasRowBounds bounds;
-    ASSERT_TRUE(bounds.Reset(8, 6));
-    DrawPenLine(canvas.data(), {-1, 3}, {7, 2}, MakeBrush(1, 1, canvas), bounds);
-    // One 2x2 square whose top-left pixel is (6, 1).
-    for (LONG y = 0; y < 6; ++y) {
-        for (LONG x = 0; x < 8; ++x) {
-            const bool painted = canvas.bytes[(size_t(y) * 8 + x) * 4 + 3] != 0;
-            EXPECT_EQ(painted, x >= 6 && y >= 1 && y <= 2) << x << "," << y;
+// A stroke just off the left edge paints the part of its imprints inside the canvas, in its own
+// rows, and nothing at the right edge of the rows above.
+TEST(DrawPenLine, AStrokeOffTheLeftEdgePaintsOnlyItsVisiblePart) {
+    for (LONG kind : {0, 1}) {
+        Canvas canvas(8, 6);
+        CanvasRowBounds bounds;
+        ASSERT_TRUE(bounds.Reset(8, 6));
+        DrawPenLine(canvas.data(), {-1, 1}, {-1, 4}, MakeBrush(kind, 2, canvas), bounds);
+        // Square r2 at column -1: columns -3..0, rows y - 2..y + 1, so column 0 of rows 0..5. The
+        // disc's column dx = 1 reaches rows -1..0 (h = 1).
+        for (LONG y = 0; y < 6; ++y) {
+            for (LONG x = 0; x < 8; ++x) {
+                const bool painted = canvas.bytes[(size_t(y) * 8 + x) * 4 + 3] != 0;
+                const bool expected = x == 0 && (kind == 1 || y <= 4);
+                EXPECT_EQ(painted, expected) << "kind " << kind << " " << x << "," << y;
+            }
         }
+        ExpectBoundsHoldEveryPixel(canvas, bounds, "off the left edge");
     }
 }
 
@@ -315,9 +317,9 @@ TEST(DrawPenLine, NothingWithoutACanvasOrARadius) {
     Brush noCanvas = MakeBrush(1, 3, canvas);
     noCanvas.canvasWidth = noCanvas.canvasHeight = 0;
     DrawPenLine(canvas.data(), {0, 0}, {15, 15}, noCanvas, bounds);
-    StampPen(canvas.data(), 0, noCanvas, bounds);
+    StampPen(canvas.data(), 0, 0, noCanvas, bounds);
     DrawPenLine(nullptr, {0, 0}, {15, 15}, MakeBrush(1, 3, canvas), bounds);
-    StampPen(nullptr, 0, MakeBrush(1, 3, canvas), bounds);
+    StampPen(nullptr, 0, 0, MakeBrush(1, 3, canvas), bounds);
     EXPECT_EQ(canvas.bytes, std::vector<BYTE>(canvas.bytes.size(), 0));
     EXPECT_GT(bounds.FirstRow(), bounds.LastRow());
 }
@@ -327,14 +329,14 @@ TEST(CanvasRowBoundsTest, StampsGrowTheirBoxAndClearEmptiesEveryRow) {
     CanvasRowBounds bounds;
     ASSERT_TRUE(bounds.Reset(32, 24));
     EXPECT_GT(bounds.FirstRow(), bounds.LastRow());
-    StampPen(canvas.data(), (10 * 32 + 10) * 4, MakeBrush(0, 2, canvas), bounds);
+    StampPen(canvas.data(), 10, 10, MakeBrush(0, 2, canvas), bounds);
     EXPECT_EQ(bounds.FirstRow(), 8);
     EXPECT_EQ(bounds.LastRow(), 12);
     EXPECT_EQ(bounds.Row(10).first, 8);
     EXPECT_EQ(bounds.Row(10).last, 11);
     EXPECT_TRUE(bounds.Row(7).Empty());
-    // At the right edge the square is cut at the row's end, so is its box.
-    StampPen(canvas.data(), (20 * 32 + 31) * 4, MakeBrush(1, 3, canvas), bounds);
+    // At the right edge the square is cut at the canvas's edge, so is its box.
+    StampPen(canvas.data(), 31, 20, MakeBrush(1, 3, canvas), bounds);
     EXPECT_EQ(bounds.Row(20).first, 28);
     EXPECT_EQ(bounds.Row(20).last, 31);
     EXPECT_EQ(bounds.LastRow(), 23);
@@ -366,7 +368,7 @@ TEST(CanvasRowBoundsTest, NeverTooSmallForRandomStrokes) {
             const PenPoint from{coordinate(random), coordinate(random) % (H + 5)};
             const PenPoint to{coordinate(random), coordinate(random) % (H + 5)};
             if (brush.kind == kBrushSpray) {
-                StampPen(canvas.data(), (LONGLONG{from.y} * W + from.x) * 4, brush, bounds);
+                StampPen(canvas.data(), from.x, from.y, brush, bounds);
             } else {
                 DrawPenLine(canvas.data(), from, to, brush, bounds);
             }
