@@ -30,13 +30,13 @@
 #include <vector>
 
 #include "bench/common/frame_time_reporter.h"
+#include "bench/common/scene_script.h"
 #include "gst/control_line.h"
 #include "gst/overlay_engine.h"
 #include "gst/qxoverlay.h"
 #include "platform/dshow/allocator.h"
 #include "platform/dshow/filter_graph.h"
 #include "platform/dshow/transform_input_pin.h"
-#include "tests/bmp/bmp_writer.h"
 #include "tests/overlay/overlay_probe.h"
 #include "tools/testfilters/test_sink.h"
 #include "tools/testfilters/test_source.h"
@@ -100,71 +100,6 @@ const std::string& InputFile(const BenchSize& size) {
     return made[index];
 }
 
-// A 24-bit logo: a gradient disc on a magenta (transparent) field.
-std::string WriteLogo(int width, int height) {
-    const std::string path = TempPath(std::to_string(width) + ".bmp");
-    bmpwriter::Write24(path, width, height, [=](int32_t x, int32_t top) -> uint32_t {
-        const int y = height - 1 - top;
-        const double dx = (x - width / 2.0) / (width / 2.0),
-                     dy = (y - height / 2.0) / (height / 2.0);
-        if (dx * dx + dy * dy > 1.0) return 0x00FF00FF;
-        return 0x800000u | uint32_t(y * 255 / height) << 8 | uint32_t(x * 255 / width);
-    });
-    return path;
-}
-
-// The compositing benchmark's scene, as control lines.
-std::vector<std::string> SceneLines() {
-    std::vector<std::string> lines = {
-        "SetText 2 \"TORVEN QX overlay\\nLive from the studio\"",
-        "SetTextFont 2 \"DejaVu Sans\" -28 charset=0 quality=antialiased",
-        "SetTextForeColor 2 0x00FFFFFF",
-        "SetTextOutlineColor 2 0x00000000",
-        "SetTextBackColor 2 0x00800000",
-        "SetCaptionPosition 0 50",
-        "RenderText 2 true",
-        "SetText 0 \"Markets close higher +++ Weather: sunny, 24 degrees +++ Next: the evening "
-        "news at eight +++\"",
-        "SetTextFont 0 \"DejaVu Sans\" -24 charset=0 quality=antialiased",
-        "SetTextForeColor 0 0x0000FFFF",
-        "SetTextOutlineColor 0 0x00000000",
-        "SetTextBackColor 0 none",
-        "SetTickerSpeed 0 25",
-        "SetTickerRepeat 0 0",
-        "RenderText 0 true",
-        "LoadImageFile 0 \"" + WriteLogo(400, 300) + "\"",
-        "SetImageScale 0 50",
-        "SetImageOpacity 0 128",
-        "SetImagePosition 0 0 0",
-        "RenderImage 0 true",
-        "LoadImageFile 1 \"" + WriteLogo(200, 150) + "\"",
-        "SetImageOpacity 1 179",
-        "SetImagePosition 1 100 0",
-        "RenderImage 1 true",
-        "SetPen 0x000000FF 0",
-        "SetPenOpacity 255",
-        "SetPenSize 3",
-        "PenDown 0 50",
-    };
-    char point[64];
-    for (float x = 0.5f; x <= 100.0f; x += 0.5f) {
-        std::snprintf(point, sizeof point, "PenMove %.3f %.3f", x,
-                      50.0f + 20.0f * std::sin(x * 4.0f * float(M_PI) / 100.0f));
-        lines.push_back(point);
-    }
-    lines.insert(lines.end(), {"SetPen 0x0000FFFF 1", "SetPenOpacity 160", "SetPenSize 10",
-                               "PenDown 10 75", "PenMove 33 75", "SetPen 0x00FF0000 0",
-                               "SetPenOpacity 255", "SetPenSize 2", "PenDown 85 25"});
-    for (int a = 1; a <= 72; ++a) {
-        const float t = float(a) * 2.0f * float(M_PI) / 72.0f;
-        std::snprintf(point, sizeof point, "PenMove %.3f %.3f", 75.0f + 10.0f * std::cos(t),
-                      25.0f + 12.5f * std::sin(t));
-        lines.push_back(point);
-    }
-    lines.push_back("ShowDrawing on");
-    return lines;
-}
-
 double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -196,7 +131,7 @@ double RunPipeline(const BenchSize& size, Variant variant) {
         bool ok = true;
         if (variant == Variant::kScene) {
             GstElement* qx = gst_bin_get_by_name(GST_BIN(pipeline), "qx");
-            for (const std::string& line : SceneLines()) {
+            for (const std::string& line : bench_scene::SceneLines(TempPath(""))) {
                 gchar* reply = nullptr;
                 g_signal_emit_by_name(qx, "command", line.c_str(), &reply);
                 ok = ok && reply != nullptr && reply[0] == '\0';
@@ -239,7 +174,7 @@ void FilterAlone(benchmark::State& state, const BenchSize& size) {
         state.SkipWithError("no engine");
         return;
     }
-    for (const std::string& line : SceneLines()) {
+    for (const std::string& line : bench_scene::SceneLines(TempPath(""))) {
         if (!RunControlLine(line, engine->Control()).empty()) {
             state.SkipWithError(("scene line failed: " + line).c_str());
             return;
@@ -287,7 +222,7 @@ void FilterInGraph(benchmark::State& state, const BenchSize& size) {
         sample->GetPointer(&data);
         const auto frame = FramePool(size)[0];
         std::copy(frame.begin(), frame.end(), data);
-        for (const std::string& line : SceneLines()) {
+        for (const std::string& line : bench_scene::SceneLines(TempPath(""))) {
             ok = ok && RunControlLine(line, filter->Control()).empty();
         }
     }

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "bench/common/frame_time_reporter.h"
+#include "bench/common/scene_script.h"
 #include "control/line_parser.h"
 #include "platform/dshow/allocator.h"
 #include "platform/dshow/filter_graph.h"
 #include "platform/dshow/transform_input_pin.h"
-#include "tests/bmp/bmp_writer.h"
 #include "tests/overlay/overlay_probe.h"
 #include "tools/qxrun/live/control_server.h"
 #include "tools/qxrun/live/live_applier.h"
@@ -43,58 +43,6 @@ namespace {
 constexpr LONG kWidth = 1920, kHeight = 1080;
 constexpr int kClients = 4;
 constexpr double kCallsPerSecond = 1000.0;  // in all
-
-std::string WriteLogo(LONG width, LONG height) {
-    const std::string path = "/tmp/qx_live_bench_" + std::to_string(width) + ".bmp";
-    bmpwriter::Write24(path, width, height, [=](int32_t x, int32_t y) -> uint32_t {
-        const double dx = (x - width / 2.0) / (width / 2.0),
-                     dy = (y - height / 2.0) / (height / 2.0);
-        if (dx * dx + dy * dy > 1.0) return 0x00FF00FF;
-        return 0x800000u | uint32_t(y * 255 / height) << 8 | uint32_t(x * 255 / width);
-    });
-    return path;
-}
-
-// Every layer: the composite benchmark's scene, written in the control language.
-std::vector<std::string> AllLayersScript() {
-    std::vector<std::string> lines = {
-        "SetText 2 \"TORVEN QX overlay\\nLive from the studio\"",
-        "SetTextFont 2 \"DejaVu Sans\" -28 quality=antialiased",
-        "SetTextForeColor 2 white",
-        "SetTextOutlineColor 2 black",
-        "SetTextBackColor 2 0x00800000",
-        "SetCaptionPosition 0 50",
-        "RenderText 2 true",
-        "SetText 0 \"Markets close higher +++ Weather: sunny, 24 degrees +++ Next: the evening "
-        "news at eight +++\"",
-        "SetTextFont 0 \"DejaVu Sans\" -24 quality=antialiased",
-        "SetTextForeColor 0 yellow",
-        "SetTextOutlineColor 0 black",
-        "SetTextAlign 0 1",
-        "SetTickerRepeat 0 0",
-        "RenderText 0 true",
-        "LoadImageFile 0 \"" + WriteLogo(400, 300) + "\"",
-        "SetImageScale 0 50",
-        "SetImageOpacity 0 128",
-        "SetImagePosition 0 0 0",
-        "RenderImage 0 true",
-        "LoadImageFile 1 \"" + WriteLogo(200, 150) + "\"",
-        "SetImageOpacity 1 179",
-        "SetImagePosition 1 100 0",
-        "RenderImage 1 true",
-        "SetPen red 0",
-        "SetPenSize 3",
-        "PenDown 0 50",
-        "ShowDrawing true",
-    };
-    for (int x = 1; x <= 200; ++x) {
-        char move[64];
-        std::snprintf(move, sizeof move, "PenMove %.1f %.2f", x * 0.5,
-                      50.0 + 20.0 * std::sin(x * 0.5 * 4.0 * M_PI / 100.0));
-        lines.push_back(move);
-    }
-    return lines;
-}
 
 // source -> overlay -> sink, running; frames handed to the overlay's input pin.
 class Rig {
@@ -130,7 +78,7 @@ class Rig {
         }
         m_ok = m_ok && m_graph->Run() == S_OK;
         if (m_ok && allLayers) {
-            for (const std::string& line : AllLayersScript()) {
+            for (const std::string& line : bench_scene::SceneLines("/tmp/qx_live_bench_")) {
                 const qxcontrol::ParsedLine parsed = qxcontrol::ParseLine(line);
                 m_ok = m_ok && parsed.kind == qxcontrol::ParsedLine::Kind::kCall &&
                        parsed.call.Apply(Control()).result == S_OK;
