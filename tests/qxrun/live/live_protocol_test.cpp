@@ -85,12 +85,19 @@ TEST_F(LiveProtocolTest, AnswersNameTheFrameOfTheirCall) {
     const std::string set = client.ReadLine(), get = client.ReadLine(), ping = client.ReadLine();
     ASSERT_EQ(set.rfind("OK frame=", 0), 0u) << set;
     const int64_t frame = std::stoll(set.substr(9));
-    EXPECT_EQ(get, "OK frame=" + std::to_string(frame) + " 1");  // RecordingControl's align
+    // Each line is posted as it is read, so a frame may fall between the two calls; the getter
+    // still comes after the setter and sees its value.
+    ASSERT_EQ(get.rfind("OK frame=", 0), 0u) << get;
+    const int64_t getFrame = std::stoll(get.substr(9));
+    EXPECT_GE(getFrame, frame);
+    EXPECT_EQ(get, "OK frame=" + std::to_string(getFrame) + " 1");  // RecordingControl's align
     // PING is answered when it is read: the frame a call sent then would be made before.
     EXPECT_GE(std::stoll(ping.substr(9)), frame) << ping;
-    const std::string ahead = "@" + std::to_string(frame + 20);
-    ASSERT_TRUE(client.Send(ahead + " SetTextAlign 2 2\nQUIT\nSetTextAlign 2 0\n"));
-    EXPECT_EQ(client.ReadLine(), "OK frame=" + std::to_string(frame + 20));
+    // Far enough ahead (a few hundred milliseconds) that a slow machine still sends it in time.
+    const int64_t later = frame + 1000;
+    ASSERT_TRUE(
+        client.Send("@" + std::to_string(later) + " SetTextAlign 2 2\nQUIT\nSetTextAlign 2 0\n"));
+    EXPECT_EQ(client.ReadLine(), "OK frame=" + std::to_string(later));
     EXPECT_EQ(client.ReadLine(), "OK bye");
     EXPECT_EQ(client.ReadLine(), "<closed>");
     StopFrames();
@@ -101,7 +108,7 @@ TEST_F(LiveProtocolTest, AnswersNameTheFrameOfTheirCall) {
                              [](const std::string& c) { return c.rfind("FRAME ", 0) == 0; });
     };
     EXPECT_EQ(at("SetTextAlign(2, 1)"), frame);
-    EXPECT_EQ(at("SetTextAlign(2, 2)"), frame + 20);
+    EXPECT_EQ(at("SetTextAlign(2, 2)"), later);
     EXPECT_EQ(std::count(m_control.calls.begin(), m_control.calls.end(), "SetTextAlign(2, 0)"), 0);
 }
 
