@@ -1,6 +1,6 @@
-// The element's properties: their specs (names in GStreamer's way, ranges, defaults, flags) and
-// the mapping between GValues and ElementSettings. A value the filter cannot take is refused with
-// a warning and changes nothing.
+// The element's properties: their definitions (names in GStreamer's way, ranges, defaults, flags)
+// and the mapping between GValues and ElementSettings. A value the filter cannot take is refused
+// with a warning and changes nothing.
 #pragma once
 
 #include <glib-object.h>

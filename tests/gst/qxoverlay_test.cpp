@@ -302,11 +302,11 @@ class WarningCounter {
 };
 
 std::string PropertyText(GstElement* element, const char* name) {
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), name);
-    EXPECT_NE(spec, nullptr) << name;
-    if (spec == nullptr) return "";
+    GParamSpec* param = g_object_class_find_property(G_OBJECT_GET_CLASS(element), name);
+    EXPECT_NE(param, nullptr) << name;
+    if (param == nullptr) return "";
     GValue value = G_VALUE_INIT;
-    g_value_init(&value, spec->value_type);
+    g_value_init(&value, param->value_type);
     g_object_get_property(G_OBJECT(element), name, &value);
     gchar* text =
         G_VALUE_HOLDS_STRING(&value) ? g_value_dup_string(&value) : gst_value_serialize(&value);
@@ -402,19 +402,19 @@ TEST(QxOverlayProperties, BadValuesAreRefusedWithAWarningAndChangeNothing) {
 TEST(QxOverlayProperties, EveryOneIsChangeableWhilePlayingAndPositionsAndOpacitiesAreControllable) {
     OverlayHarness h;
     guint count = 0;
-    GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(h.Element()), &count);
+    GParamSpec** params = g_object_class_list_properties(G_OBJECT_GET_CLASS(h.Element()), &count);
     int ours = 0;
     for (guint i = 0; i < count; ++i) {
-        GParamSpec* spec = specs[i];
-        if (spec->owner_type != g_type_from_name("GstQxOverlay")) continue;
+        GParamSpec* param = params[i];
+        if (param->owner_type != g_type_from_name("GstQxOverlay")) continue;
         ++ours;
-        EXPECT_TRUE(spec->flags & GST_PARAM_MUTABLE_PLAYING) << spec->name;
-        const std::string name = spec->name;
+        EXPECT_TRUE(param->flags & GST_PARAM_MUTABLE_PLAYING) << param->name;
+        const std::string name = param->name;
         const bool placeOrOpacity =
             name.ends_with("-x") || name.ends_with("-y") || name.ends_with("opacity");
-        EXPECT_EQ((spec->flags & GST_PARAM_CONTROLLABLE) != 0, placeOrOpacity) << name;
+        EXPECT_EQ((param->flags & GST_PARAM_CONTROLLABLE) != 0, placeOrOpacity) << name;
     }
-    g_free(specs);
+    g_free(params);
     EXPECT_GE(ours, 34);
 }
 
