@@ -95,7 +95,7 @@ struct Parsing {
 // One option: its names, its value, where --help lists it and what it sets. Every option is
 // defined here once: the parser, the names an unknown option is compared with and the help text
 // all come from this table.
-struct OptionSpec {
+struct OptionDefinition {
     const char* name;   // "--input"
     char shortName;     // 'i' for -i; 0 when there is none
     const char* value;  // the value's name in --help; null for a flag, "[DIR]" when optional
@@ -110,7 +110,7 @@ std::string Set(bool& flag) {
     return "";
 }
 
-const OptionSpec kOptionSpecs[] = {
+const OptionDefinition kOptionDefinitions[] = {
     {"--input", 'i', "FILE", "Input (one of)",
      "Y4M, 8-bit 4:2:0, 4:2:2, 4:4:4 or mono, recognised by its\n"
      "content (pipes and /dev/fd/N too); - reads standard input",
@@ -256,10 +256,10 @@ const OptionSpec kOptionSpecs[] = {
      "keep text INDEX (2: the caption, others: the ticker)\n"
      "equal to the file's contents as it changes",
      [](Parsing& p, const std::string& v) -> std::string {
-         TextFileSpec spec;
-         if (const std::string bad = ParseTextFileSpec(v, &spec); !bad.empty())
+         TextFileOption definition;
+         if (const std::string bad = ParseTextFileOption(v, &definition); !bad.empty())
              return "--text-file: " + bad;
-         p.o.textFiles.push_back(spec);
+         p.o.textFiles.push_back(definition);
          return "";
      }},
     {"--realtime", 0, nullptr, "Live control (docs/qxrun.md)",
@@ -286,18 +286,18 @@ const OptionSpec kOptionSpecs[] = {
      [](Parsing& p, const std::string&) { return Set(p.o.help); }},
 };
 
-const OptionSpec* FindOption(const std::string& name) {
-    for (const OptionSpec& spec : kOptionSpecs) {
-        if (name == spec.name || (spec.shortName != 0 && name.size() == 2 && name[0] == '-' &&
-                                  name[1] == spec.shortName))
-            return &spec;
+const OptionDefinition* FindOption(const std::string& name) {
+    for (const OptionDefinition& definition : kOptionDefinitions) {
+        if (name == definition.name || (definition.shortName != 0 && name.size() == 2 &&
+                                        name[0] == '-' && name[1] == definition.shortName))
+            return &definition;
     }
     return nullptr;
 }
 
 std::vector<std::string> OptionNames() {
     std::vector<std::string> names;
-    for (const OptionSpec& spec : kOptionSpecs) names.push_back(spec.name);
+    for (const OptionDefinition& definition : kOptionDefinitions) names.push_back(definition.name);
     return names;
 }
 
@@ -308,12 +308,13 @@ std::string Unknown(const std::string& arg) {
     // "-o=out.y4m": a short option takes its value as the next argument.
     const size_t eq = arg.find('=');
     if (arg.rfind("--", 0) != 0 && eq != std::string::npos) {
-        if (const OptionSpec* spec = FindOption(arg.substr(0, eq)); spec && spec->value) {
+        if (const OptionDefinition* definition = FindOption(arg.substr(0, eq));
+            definition && definition->value) {
             const std::string value = arg.substr(eq + 1);
             return "unknown option " + arg +
                    " (a short option takes its value as the next "
                    "argument: " +
-                   arg.substr(0, eq) + " " + value + ", or " + spec->name + "=" + value + ")";
+                   arg.substr(0, eq) + " " + value + ", or " + definition->name + "=" + value + ")";
         }
     }
     const std::string close = qxcontrol::ClosestName(arg.substr(0, eq), OptionNames());
@@ -355,17 +356,17 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
             o.sendLines.assign(args.begin() + std::ptrdiff_t(i) + 1, args.end());
             break;
         }
-        const OptionSpec* spec = FindOption(name);
-        if (spec == nullptr) return Unknown(args[i]);
+        const OptionDefinition* definition = FindOption(name);
+        if (definition == nullptr) return Unknown(args[i]);
         std::string value;
-        if (spec->value == nullptr) {
-            if (inlineValue) return std::string(spec->name) + " takes no value";
-        } else if (spec->value[0] == '[') {
+        if (definition->value == nullptr) {
+            if (inlineValue) return std::string(definition->name) + " takes no value";
+        } else if (definition->value[0] == '[') {
             // An optional value: given after '=', or as the next argument unless that is an
             // option.
             if (inlineValue) {
                 if (inlineValue->empty())
-                    return std::string(spec->name) + " needs a folder name when given one";
+                    return std::string(definition->name) + " needs a folder name when given one";
                 value = *inlineValue;
             } else if (i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0) {
                 value = args[++i];
@@ -374,10 +375,10 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
             value = *inlineValue;
         } else {
             if (i + 1 >= args.size())
-                return std::string(spec->name) + " needs a value (see --help)";
+                return std::string(definition->name) + " needs a value (see --help)";
             value = args[++i];
         }
-        if (const std::string bad = spec->set(p, value); !bad.empty()) return bad;
+        if (const std::string bad = definition->set(p, value); !bad.empty()) return bad;
     }
     const bool sizeGiven = p.sizeGiven, everyGiven = p.everyGiven;
     const std::string format = p.format;
@@ -488,17 +489,17 @@ std::string HelpText() {
         "Usage: qxrun [options]\n"
         "Runs video through the TORVEN QX Filter and drives its overlays from a script.\n";
     std::string group;
-    for (const OptionSpec& spec : kOptionSpecs) {
-        if (spec.group != group) {
+    for (const OptionDefinition& definition : kOptionDefinitions) {
+        if (definition.group != group) {
             text += notes(group);
-            group = spec.group;
+            group = definition.group;
             text += "\n" + group + ":\n";
         }
         std::string names = "  ";
-        if (spec.shortName != 0) names += std::string("-") + spec.shortName + ", ";
-        names += spec.name;
-        if (spec.value != nullptr) names += std::string(" ") + spec.value;
-        std::string help = spec.help;
+        if (definition.shortName != 0) names += std::string("-") + definition.shortName + ", ";
+        names += definition.name;
+        if (definition.value != nullptr) names += std::string(" ") + definition.value;
+        std::string help = definition.help;
         if (const size_t at = help.find("{patterns}"); at != std::string::npos)
             help.replace(at, 10, patterns);
         // The text column; a name too long for it puts the text on the next line.

@@ -42,11 +42,11 @@ struct Options {
     std::string module;
     std::optional<uint32_t> seed;  // --seed: the spray's seed, passed to the filter as QX_SEED
     std::vector<Shortcut> shortcuts;
-    std::vector<ControlAddress> controls;  // --control: where the control server listens
-    std::vector<TextFileSpec> textFiles;   // --text-file INDEX=PATH
-    bool realtime = false;                 // --realtime: frames at the input's rate
-    std::optional<std::string> send;       // --send ADDRESS: run as a control client
-    std::vector<std::string> sendLines;    // the lines after --send ADDRESS
+    std::vector<ControlAddress> controls;   // --control: where the control server listens
+    std::vector<TextFileOption> textFiles;  // --text-file INDEX=PATH
+    bool realtime = false;                  // --realtime: frames at the input's rate
+    std::optional<std::string> send;        // --send ADDRESS: run as a control client
+    std::vector<std::string> sendLines;     // the lines after --send ADDRESS
     bool help = false;
     bool version = false;
     bool usage = false;  // no arguments: a short usage and a hint

@@ -28,15 +28,15 @@ bool Becomes(const TextFileWatcher& w, const std::string& want) {
     return false;
 }
 
-TEST(TextFileSpec, ParsesIndexAndPath) {
-    TextFileSpec s;
-    EXPECT_EQ(ParseTextFileSpec("2=/tmp/caption.txt", &s), "");
+TEST(TextFileOption, ParsesIndexAndPath) {
+    TextFileOption s;
+    EXPECT_EQ(ParseTextFileOption("2=/tmp/caption.txt", &s), "");
     EXPECT_EQ(s.index, 2);
     EXPECT_EQ(s.path, "/tmp/caption.txt");
-    EXPECT_EQ(ParseTextFileSpec("0=a=b", &s), "");
+    EXPECT_EQ(ParseTextFileOption("0=a=b", &s), "");
     EXPECT_EQ(s.path, "a=b");
     for (const char* bad : {"", "2", "=x", "2=", "x=path", "99999999999=p"})
-        EXPECT_NE(ParseTextFileSpec(bad, &s), "") << bad;
+        EXPECT_NE(ParseTextFileOption(bad, &s), "") << bad;
 }
 
 TEST(TextFileWatcher, FollowsChangesInPlaceAndByRename) {

@@ -65,7 +65,7 @@ bool ReadText(const std::string& path, std::string* text, std::string* error, bo
 
 }  // namespace
 
-std::string ParseTextFileSpec(const std::string& text, TextFileSpec* spec) {
+std::string ParseTextFileOption(const std::string& text, TextFileOption* option) {
     const size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 >= text.size())
         return "\"" + text + "\" is not INDEX=PATH";
@@ -77,12 +77,12 @@ std::string ParseTextFileSpec(const std::string& text, TextFileSpec* spec) {
         return "\"" + text +
                "\": the text index must be a number (2: the caption, others: the ticker)";
     }
-    spec->index = std::stoi(index);
-    spec->path = text.substr(eq + 1);
+    option->index = std::stoi(index);
+    option->path = text.substr(eq + 1);
     return "";
 }
 
-std::unique_ptr<TextFileWatcher> TextFileWatcher::Start(std::vector<TextFileSpec> files,
+std::unique_ptr<TextFileWatcher> TextFileWatcher::Start(std::vector<TextFileOption> files,
                                                         std::function<void(const std::string&)> log,
                                                         std::string* error) {
     std::unique_ptr<TextFileWatcher> w(new TextFileWatcher);
@@ -95,7 +95,7 @@ std::unique_ptr<TextFileWatcher> TextFileWatcher::Start(std::vector<TextFileSpec
         *error = std::string("--text-file: inotify: ") + std::strerror(errno);
         return nullptr;
     }
-    for (const TextFileSpec& f : w->m_files) {
+    for (const TextFileOption& f : w->m_files) {
         const std::string folder = FolderOf(f.path);
         const int watch = ::inotify_add_watch(w->m_inotify.Get(), folder.c_str(), kEvents);
         if (watch < 0) {

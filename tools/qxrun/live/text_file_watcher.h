@@ -22,13 +22,13 @@ namespace qxrun {
 
 inline constexpr size_t kMaxTextFileBytes = 65536;
 
-struct TextFileSpec {
+struct TextFileOption {
     int index = 0;
     std::string path;
 };
 
 // "INDEX=PATH"; "" or what is wrong.
-std::string ParseTextFileSpec(const std::string& text, TextFileSpec* spec);
+std::string ParseTextFileOption(const std::string& text, TextFileOption* option);
 
 class TextFileWatcher {
   public:
@@ -43,14 +43,14 @@ class TextFileWatcher {
 
     // Reads every file once and starts watching; null and *error when a folder cannot be
     // watched. `log` gets notes from the watcher's thread (a file too large, unreadable).
-    static std::unique_ptr<TextFileWatcher> Start(std::vector<TextFileSpec> files,
+    static std::unique_ptr<TextFileWatcher> Start(std::vector<TextFileOption> files,
                                                   std::function<void(const std::string&)> log,
                                                   std::string* error);
     ~TextFileWatcher();
     TextFileWatcher(const TextFileWatcher&) = delete;
     TextFileWatcher& operator=(const TextFileWatcher&) = delete;
 
-    const std::vector<TextFileSpec>& Files() const { return m_files; }
+    const std::vector<TextFileOption>& Files() const { return m_files; }
     // Any thread: file `i`'s latest contents.
     Contents Latest(size_t i) const;
 
@@ -59,7 +59,7 @@ class TextFileWatcher {
     void Run();
     void Read(size_t i, bool closed);
 
-    std::vector<TextFileSpec> m_files;
+    std::vector<TextFileOption> m_files;
     std::vector<int> m_watches;        // the folder watch of each file
     std::vector<std::string> m_names;  // each file's name within its folder
     std::function<void(const std::string&)> m_log;
