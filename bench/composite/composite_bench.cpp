@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/common/frame_time_reporter.h"
+#include "bench/common/overlay_graph_rig.h"
 #include "kernels/brush.h"
 #include "kernels/kernel_table.h"
 #include "overlay/canvas_row_bounds.h"
@@ -107,63 +108,15 @@ void FillRandom(BYTE* data, size_t bytes, unsigned seed) {
 class Rig {
   public:
     Rig(LONG width, LONG height, unsigned layers, int frames = 1)
-        : m_width(width), m_height(height) {
-        const LONG bytes = width * height * 2;
-        m_graph = CFilterGraph::Create();
-        const CMediaType type = MakeYuy2Type(width, height);
-        m_source = CTestSource::Create(type);
-        m_source->SetFrames({});
-        m_source->SetEndOfStream(false);
-        m_filter = OverlayFilterProbe::Create();
-        m_sink = CTestSink::Create();
-        m_sink->SetSampleCallback([this](IMediaSample* sample, const AM_SAMPLE2_PROPERTIES&) {
-            ++m_delivered;
-            if (m_onOutput) {
-                BYTE* data = nullptr;
-                sample->GetPointer(&data);
-                m_onOutput(data);
-            }
-            return S_OK;
-        });
-        m_graph->AddFilter(m_source, L"source");
-        m_graph->AddFilter(m_filter->Filter(), L"overlay");
-        m_graph->AddFilter(m_sink, L"sink");
-        m_ok =
-            m_graph->ConnectDirect(m_source->OutputPin(), m_filter->GetPin(0), nullptr) == S_OK &&
-            m_graph->ConnectDirect(m_filter->GetPin(1), m_sink->InputPin(), nullptr) == S_OK;
-        HRESULT hr = S_OK;
-        m_allocator = new CMemAllocator(NAME("bench input"), nullptr, &hr);
-        m_allocator->AddRef();
-        ALLOCATOR_PROPERTIES want{frames, bytes, 16, 0}, got{};
-        m_ok = m_ok && m_allocator->SetProperties(&want, &got) == S_OK &&
-               m_allocator->Commit() == S_OK;
-        for (int i = 0; m_ok && i < frames; ++i) {
-            IMediaSample* sample = nullptr;
-            m_ok = m_allocator->GetBuffer(&sample, nullptr, nullptr, 0) == S_OK;
-            if (!m_ok) break;
-            m_samples.push_back(sample);
-            BYTE* data = nullptr;
-            sample->GetPointer(&data);
-            FillRandom(data, size_t(bytes), 7 + unsigned(i));
-        }
-        m_ok = m_ok && m_graph->Run() == S_OK && ShowLayers(layers);
-    }
-    ~Rig() {
-        m_graph->Stop();
-        for (IMediaSample* sample : m_samples) sample->Release();
-        m_allocator->Decommit();
-        m_allocator->Release();
-        m_source->Release();
-        m_filter->Release();
-        m_sink->Release();
-        m_graph->Release();
+        : m_width(width), m_height(height), m_rig(width, height, frames) {
+        m_ok = m_rig.Ok() && ShowLayers(layers);
     }
 
     bool Ok() const { return m_ok; }
-    long Delivered() const { return m_delivered; }
+    long Delivered() const { return m_rig.Delivered(); }
     // The share of canvas pixels with coverage; 0 without a canvas.
     double Drawn() {
-        const BYTE* canvas = m_filter->Drawing().Pixels();
+        const BYTE* canvas = m_rig.Filter().Drawing().Pixels();
         if (canvas == nullptr) return 0.0;
         size_t n = 0;
         const size_t pixels = size_t(m_width) * size_t(m_height);
@@ -171,24 +124,17 @@ class Rig {
         return double(n) / double(pixels);
     }
 
-    const CDrawingCanvas& Drawing() { return m_filter->Drawing(); }
+    const CDrawingCanvas& Drawing() { return m_rig.Filter().Drawing(); }
 
-    bool Frame() {
-        IMediaSample* sample = m_samples[m_next];
-        m_next = (m_next + 1) % m_samples.size();
-        return static_cast<CTransformInputPin*>(m_filter->GetPin(0))->Receive(sample) == S_OK;
+    bool Frame() { return m_rig.Frame(); }
+    const BYTE* Input() const { return m_rig.Input(); }
+    void OnOutput(std::function<void(const BYTE*)> callback) {
+        m_rig.OnOutput(std::move(callback));
     }
-    // The first input frame, and a callback that sees every delivered frame's bytes.
-    const BYTE* Input() const {
-        BYTE* data = nullptr;
-        m_samples[0]->GetPointer(&data);
-        return data;
-    }
-    void OnOutput(std::function<void(const BYTE*)> callback) { m_onOutput = std::move(callback); }
 
   private:
     bool ShowLayers(unsigned layers) {
-        IOverlayControl* c = m_filter->Control();
+        IOverlayControl* c = m_rig.Filter().Control();
         bool ok = true;
         LOGFONTA font{};
         std::strcpy(font.lfFaceName, "DejaVu Sans");
@@ -260,16 +206,8 @@ class Rig {
     }
 
     LONG m_width, m_height;
+    OverlayGraphRig m_rig;
     bool m_ok = false;
-    CFilterGraph* m_graph = nullptr;
-    CTestSource* m_source = nullptr;
-    OverlayFilterProbe* m_filter = nullptr;
-    CTestSink* m_sink = nullptr;
-    CMemAllocator* m_allocator = nullptr;
-    std::vector<IMediaSample*> m_samples;
-    size_t m_next = 0;
-    std::function<void(const BYTE*)> m_onOutput;
-    long m_delivered = 0;
 };
 
 void Frames(benchmark::State& state, BenchSize size, BenchCase c) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/common/frame_time_reporter.h"
+#include "bench/common/overlay_graph_rig.h"
 #include "bench/common/scene_script.h"
 #include "control/line_parser.h"
 #include "platform/dshow/allocator.h"
@@ -44,39 +45,11 @@ constexpr LONG kWidth = 1920, kHeight = 1080;
 constexpr int kClients = 4;
 constexpr double kCallsPerSecond = 1000.0;  // in all
 
-// source -> overlay -> sink, running; frames handed to the overlay's input pin.
+// The overlay in its graph, every layer of the scene shown or none.
 class Rig {
   public:
-    explicit Rig(bool allLayers) {
-        const LONG bytes = kWidth * kHeight * 2;
-        m_graph = CFilterGraph::Create();
-        m_source = CTestSource::Create(MakeYuy2Type(kWidth, kHeight));
-        m_source->SetFrames({});
-        m_source->SetEndOfStream(false);
-        m_filter = OverlayFilterProbe::Create();
-        m_sink = CTestSink::Create();
-        // Counted, not kept: a sink that keeps every frame would measure its own copies.
-        m_sink->SetSampleCallback([](IMediaSample*, const AM_SAMPLE2_PROPERTIES&) { return S_OK; });
-        m_graph->AddFilter(m_source, L"source");
-        m_graph->AddFilter(m_filter->Filter(), L"overlay");
-        m_graph->AddFilter(m_sink, L"sink");
-        m_ok =
-            m_graph->ConnectDirect(m_source->OutputPin(), m_filter->GetPin(0), nullptr) == S_OK &&
-            m_graph->ConnectDirect(m_filter->GetPin(1), m_sink->InputPin(), nullptr) == S_OK;
-        HRESULT hr = S_OK;
-        m_allocator = new CMemAllocator(NAME("bench input"), nullptr, &hr);
-        m_allocator->AddRef();
-        ALLOCATOR_PROPERTIES want{1, bytes, 16, 0}, got{};
-        m_ok = m_ok && m_allocator->SetProperties(&want, &got) == S_OK &&
-               m_allocator->Commit() == S_OK &&
-               m_allocator->GetBuffer(&m_sample, nullptr, nullptr, 0) == S_OK;
-        if (m_ok) {
-            BYTE* data = nullptr;
-            m_sample->GetPointer(&data);
-            std::minstd_rand random(7);
-            for (LONG i = 0; i < bytes; ++i) data[i] = BYTE(random());
-        }
-        m_ok = m_ok && m_graph->Run() == S_OK;
+    explicit Rig(bool allLayers) : m_rig(kWidth, kHeight, 1) {
+        m_ok = m_rig.Ok();
         if (m_ok && allLayers) {
             for (const std::string& line : bench_scene::SceneLines("/tmp/qx_live_bench_")) {
                 const qxcontrol::ParsedLine parsed = qxcontrol::ParseLine(line);
@@ -85,30 +58,13 @@ class Rig {
             }
         }
     }
-    ~Rig() {
-        m_graph->Stop();
-        if (m_sample) m_sample->Release();
-        m_allocator->Decommit();
-        m_allocator->Release();
-        m_source->Release();
-        m_filter->Release();
-        m_sink->Release();
-        m_graph->Release();
-    }
     bool Ok() const { return m_ok; }
-    IOverlayControl* Control() { return m_filter->Control(); }
-    bool Frame() {
-        return static_cast<CTransformInputPin*>(m_filter->GetPin(0))->Receive(m_sample) == S_OK;
-    }
+    IOverlayControl* Control() { return m_rig.Control(); }
+    bool Frame() { return m_rig.Frame(); }
 
   private:
+    OverlayGraphRig m_rig;
     bool m_ok = false;
-    CFilterGraph* m_graph = nullptr;
-    CTestSource* m_source = nullptr;
-    OverlayFilterProbe* m_filter = nullptr;
-    CTestSink* m_sink = nullptr;
-    CMemAllocator* m_allocator = nullptr;
-    IMediaSample* m_sample = nullptr;
 };
 
 // The control server, protocol and applier, as qxrun has them.
