@@ -35,4 +35,12 @@ function(qx_test name)
     # label "a,b" instead; ctest -L takes a regular expression, so -L b still selects it.
     string(REPLACE ";" "," labels "${ARG_LABELS}")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+    # ThreadSanitizer runs only the concurrency tests, so its build needs only these executables
+    # (and what they run): `cmake --build --target concurrency_tests`.
+    if("concurrency" IN_LIST ARG_LABELS)
+        if(NOT TARGET concurrency_tests)
+            add_custom_target(concurrency_tests)
+        endif()
+        add_dependencies(concurrency_tests ${name})
+    endif()
 endfunction()
