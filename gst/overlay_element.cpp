@@ -80,9 +80,10 @@ bool OverlayElement::AnyLayerShown() {
     return m_engine->AnyLayerShown();
 }
 
-void OverlayElement::Composite(uint8_t* pixels, int width, int height, int stride) {
+void OverlayElement::Composite(int width, int height, const uint8_t* input, int inputStride,
+                               uint8_t* output, int outputStride) {
     std::lock_guard lock(m_engineLock);
-    m_engine->Composite(pixels, width, height, stride);
+    m_engine->Composite(width, height, input, inputStride, output, outputStride);
 }
 
 std::string OverlayElement::Command(const std::string& line, std::vector<ImageFailure>* failures) {

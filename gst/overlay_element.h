@@ -31,7 +31,9 @@ class OverlayElement {
     // control channel's clients sent. Returns the image files that could not be shown.
     std::vector<ImageFailure> BeforeFrame();
     bool AnyLayerShown();
-    void Composite(uint8_t* pixels, int width, int height, int stride);
+    // The engine's Composite under the lock the changes are applied with.
+    void Composite(int width, int height, const uint8_t* input, int inputStride, uint8_t* output,
+                   int outputStride);
     // Runs one control line (after the recorded changes, once the frame size is known) and
     // returns its reply.
     std::string Command(const std::string& line, std::vector<ImageFailure>* failures);

@@ -130,9 +130,10 @@ void BeforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
 
 GstFlowReturn TransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
     GstQxOverlay* self = QX_OVERLAY(filter);
-    self->element->Composite(static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
-                             GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
-                             GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0));
+    auto* pixels = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
+    self->element->Composite(GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame), pixels,
+                             stride, pixels, stride);
     return GST_FLOW_OK;
 }
 

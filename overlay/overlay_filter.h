@@ -91,9 +91,14 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, pub
     HRESULT SetFrameFormat(LONG width, LONG height, REFERENCE_TIME framePeriod);
     // Whether any layer is shown: while none is, a frame passes unchanged.
     bool AnyLayerShown();
-    // Composites the shown layers onto `frame` in place: packed YUY2 of the size SetFrameFormat
-    // set, rows 2 * width bytes apart. Nothing is drawn on a frame of another size.
-    void CompositeHostFrame(const WorkFrameView& frame);
+    // Composites the shown layers onto a host's YUY2 frame of width x height pixels (the size
+    // SetFrameFormat set): reads the rows of `input`, inputStride bytes apart, and writes those
+    // of `output`, outputStride bytes apart (each at least 2 * width; the bytes past a row's
+    // picture keep theirs). In place when output is input (with the same stride); otherwise the
+    // input is only read, and no whole-frame copy is made: each band goes from the input to the
+    // output once, through the layers. A frame of another size goes on without layers.
+    void CompositeHostFrame(LONG width, LONG height, const BYTE* input, LONG inputStride,
+                            BYTE* output, LONG outputStride);
     // Seeds the spray's generator, as QX_SEED does at construction.
     void SeedSpray(uint32_t seed);
 

@@ -186,7 +186,8 @@ void FilterAlone(benchmark::State& state, const BenchSize& size) {
     for (auto _ : state) {
         const double start = ProcessCpuSeconds();
         for (int i = 1; i < kFrames; ++i) {
-            engine->Composite(frame.data(), size.width, size.height, size.width * 2);
+            engine->Composite(size.width, size.height, frame.data(), size.width * 2, frame.data(),
+                              size.width * 2);
         }
         state.SetIterationTime((ProcessCpuSeconds() - start) / (kFrames - 1));
     }
