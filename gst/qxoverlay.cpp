@@ -125,7 +125,74 @@ void BeforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
         gst_segment_to_stream_time(&trans->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
     if (GST_CLOCK_TIME_IS_VALID(streamTime)) gst_object_sync_values(GST_OBJECT(trans), streamTime);
     PostImageFailures(self, self->element->BeforeFrame());
-    gst_base_transform_set_passthrough(trans, !self->element->AnyLayerShown());
+    const bool passthrough = !self->element->AnyLayerShown();
+    // Output buffers are only allocated outside pass-through, so the pool is chosen (with
+    // downstream, on the next buffer) once pass-through ends.
+    if (!passthrough && gst_base_transform_is_passthrough(trans)) {
+        gst_base_transform_reconfigure_src(trans);
+    }
+    gst_base_transform_set_passthrough(trans, passthrough);
+}
+
+// Whether `buffer` can be written where it lies: it is writable and so is each of its memories.
+// Memory shared with another buffer (a shallow copy's, a sub-buffer's) or marked read-only is
+// copied by GStreamer when it is mapped for writing.
+bool WritableInPlace(GstBuffer* buffer) {
+    if (!gst_buffer_is_writable(buffer)) return false;
+    for (guint i = 0, n = gst_buffer_n_memory(buffer); i < n; ++i) {
+        GstMemory* memory = gst_buffer_peek_memory(buffer, i);
+        if (GST_MEMORY_IS_READONLY(memory) ||
+            !gst_mini_object_is_writable(GST_MINI_OBJECT_CAST(memory))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A frame writable in place is drawn in place. Any other is not copied first, as GStreamer does
+// for an in-place element (the whole buffer when another element holds it, the memory when it
+// is shared): the output buffer is allocated (from the negotiated pool, with the input's
+// metadata) and the layers go from the input frame into it, so the picture crosses memory once
+// each way.
+GstFlowReturn PrepareOutputBuffer(GstBaseTransform* trans, GstBuffer* input, GstBuffer** output) {
+    if (!gst_base_transform_is_passthrough(trans) && WritableInPlace(input)) {
+        *output = input;
+        return GST_FLOW_OK;
+    }
+    return GST_BASE_TRANSFORM_CLASS(gst_qx_overlay_parent_class)
+        ->prepare_output_buffer(trans, input, output);
+}
+
+// Where output buffers come from, decided with downstream once a frame needs one: downstream's
+// pool when it offers one, else a video pool of the element's own, so frame after frame reuses
+// the same few buffers instead of allocating (and faulting in) a new one.
+gboolean DecideAllocation(GstBaseTransform* trans, GstQuery* query) {
+    GstCaps* caps = nullptr;
+    gst_query_parse_allocation(query, &caps, nullptr);
+    GstVideoInfo info;
+    if (gst_query_get_n_allocation_pools(query) == 0 && caps != nullptr &&
+        gst_video_info_from_caps(&info, caps)) {
+        GstBufferPool* pool = gst_video_buffer_pool_new();
+        gst_query_add_allocation_pool(query, pool, static_cast<guint>(GST_VIDEO_INFO_SIZE(&info)),
+                                      0, 0);
+        gst_object_unref(pool);
+    }
+    return GST_BASE_TRANSFORM_CLASS(gst_qx_overlay_parent_class)->decide_allocation(trans, query);
+}
+
+// What upstream allocates from: what downstream offers, as for an element that only draws in
+// place, so a frame drawn in place goes on in downstream's own memory.
+gboolean ProposeAllocation(GstBaseTransform* trans, GstQuery*, GstQuery* query) {
+    return GST_BASE_TRANSFORM_CLASS(gst_qx_overlay_parent_class)
+        ->propose_allocation(trans, nullptr, query);
+}
+
+// GstVideoFilter maps the frames: one frame read and written for TransformFrameIp, or the input
+// read and the output written for TransformFrame.
+GstFlowReturn Transform(GstBaseTransform* trans, GstBuffer* input, GstBuffer* output) {
+    GstBaseTransformClass* parent = GST_BASE_TRANSFORM_CLASS(gst_qx_overlay_parent_class);
+    return input == output ? parent->transform_ip(trans, output)
+                           : parent->transform(trans, input, output);
 }
 
 GstFlowReturn TransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
@@ -134,6 +201,16 @@ GstFlowReturn TransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
     const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
     self->element->Composite(GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame), pixels,
                              stride, pixels, stride);
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn TransformFrame(GstVideoFilter* filter, GstVideoFrame* input, GstVideoFrame* output) {
+    GstQxOverlay* self = QX_OVERLAY(filter);
+    self->element->Composite(GST_VIDEO_FRAME_WIDTH(input), GST_VIDEO_FRAME_HEIGHT(input),
+                             static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(input, 0)),
+                             GST_VIDEO_FRAME_PLANE_STRIDE(input, 0),
+                             static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(output, 0)),
+                             GST_VIDEO_FRAME_PLANE_STRIDE(output, 0));
     return GST_FLOW_OK;
 }
 
@@ -185,12 +262,17 @@ static void gst_qx_overlay_class_init(GstQxOverlayClass* klass) {
 
     GstBaseTransformClass* transformClass = GST_BASE_TRANSFORM_CLASS(klass);
     transformClass->before_transform = BeforeTransform;
+    transformClass->prepare_output_buffer = PrepareOutputBuffer;
+    transformClass->decide_allocation = DecideAllocation;
+    transformClass->propose_allocation = ProposeAllocation;
+    transformClass->transform = Transform;
     // In pass-through the frame is not even mapped.
     transformClass->transform_ip_on_passthrough = FALSE;
 
     GstVideoFilterClass* filterClass = GST_VIDEO_FILTER_CLASS(klass);
     filterClass->set_info = SetInfo;
     filterClass->transform_frame_ip = TransformFrameIp;
+    filterClass->transform_frame = TransformFrame;
 
     GST_DEBUG_CATEGORY_INIT(qx_overlay_debug, "qxoverlay", 0, "QX overlay");
 }
@@ -198,7 +280,9 @@ static void gst_qx_overlay_class_init(GstQxOverlayClass* klass) {
 static void gst_qx_overlay_init(GstQxOverlay* self) {
     // Without its engine the element cannot exist; GObject offers no way to fail here.
     self->element = new OverlayElement();
-    gst_base_transform_set_in_place(GST_BASE_TRANSFORM(self), TRUE);
+    // Not GStreamer's in-place mode, which copies a frame it may not write before drawing on
+    // it: PrepareOutputBuffer decides between in place and an output buffer.
+    gst_base_transform_set_in_place(GST_BASE_TRANSFORM(self), FALSE);
     gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(self), TRUE);
 }
 

@@ -1,5 +1,6 @@
 // qxoverlay: the overlay filter's layers on YUY2 video in a GStreamer pipeline. A GstVideoFilter
-// that works in place and passes frames through untouched while no layer is shown.
+// that draws in place on writable frames, from a frame it may not write into a new one
+// otherwise, and passes frames through untouched while no layer is shown.
 #pragma once
 
 #include <gst/gst.h>

@@ -79,23 +79,43 @@ class OverlayHarness {
         return text;
     }
 
-    // Pushes one frame (timestamped at 25 frames a second) and returns the flow result.
-    GstFlowReturn PushOnly(const Frame& frame) {
+    // Wraps one frame in a buffer timestamped at 25 frames a second.
+    GstBuffer* NewBuffer(const Frame& frame) {
         GstBuffer* buffer = gst_buffer_new_memdup(frame.data(), frame.size());
         GST_BUFFER_PTS(buffer) = m_frameIndex * GST_SECOND / 25;
         GST_BUFFER_DURATION(buffer) = GST_SECOND / 25;
         ++m_frameIndex;
-        return gst_harness_push(m_harness, buffer);
+        return buffer;
     }
 
+    // Pushes one frame and returns the flow result.
+    GstFlowReturn PushOnly(const Frame& frame) {
+        return gst_harness_push(m_harness, NewBuffer(frame));
+    }
+
+    // How a frame is handed over: a buffer only the element holds, which it may draw on, or one
+    // the sender still holds (as a parser or a tee does), which it must leave as it is.
+    enum class Handover { kWritable, kHeld };
+
     // Pushes one frame and returns the frame that came out.
-    Frame Push(const Frame& frame) {
-        EXPECT_EQ(PushOnly(frame), GST_FLOW_OK);
+    Frame Push(const Frame& frame, Handover handover = Handover::kWritable) {
+        GstBuffer* in = NewBuffer(frame);
+        if (handover == Handover::kHeld) gst_buffer_ref(in);
+        EXPECT_EQ(gst_harness_push(m_harness, in), GST_FLOW_OK);
+        if (handover == Handover::kHeld) {
+            EXPECT_EQ(Bytes(in), frame) << "the element wrote into a frame held upstream";
+            gst_buffer_unref(in);
+        }
         GstBuffer* out = gst_harness_pull(m_harness);
         if (out == nullptr) return {};
-        Frame bytes(gst_buffer_get_size(out));
-        gst_buffer_extract(out, 0, bytes.data(), bytes.size());
+        Frame bytes = Bytes(out);
         gst_buffer_unref(out);
+        return bytes;
+    }
+
+    static Frame Bytes(GstBuffer* buffer) {
+        Frame bytes(gst_buffer_get_size(buffer));
+        gst_buffer_extract(buffer, 0, bytes.data(), bytes.size());
         return bytes;
     }
 

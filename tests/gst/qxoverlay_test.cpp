@@ -250,25 +250,31 @@ TEST_P(LayerFrames, AreByteIdenticalToQxrunWithTheSameCalls) {
     const size_t frameBytes = input[0].size();
     ASSERT_EQ(expected.size(), frameBytes * kFrames);
 
-    OverlayHarness h;
-    h.SetCaps(kWidth, kHeight);
-    bool anyDrawn = false;
-    for (int n = 0; n < kFrames; ++n) {
-        for (const auto& [frame, name, value] : c.properties) {
-            if (frame == n) h.Set(name, Expand(value, dir.Path().string()).c_str());
+    // Drawn in place, and from frames held upstream into output buffers of the element's own.
+    for (const auto handover :
+         {OverlayHarness::Handover::kWritable, OverlayHarness::Handover::kHeld}) {
+        SCOPED_TRACE(handover == OverlayHarness::Handover::kHeld ? "frames held upstream"
+                                                                 : "writable frames");
+        OverlayHarness h;
+        h.SetCaps(kWidth, kHeight);
+        bool anyDrawn = false;
+        for (int n = 0; n < kFrames; ++n) {
+            for (const auto& [frame, name, value] : c.properties) {
+                if (frame == n) h.Set(name, Expand(value, dir.Path().string()).c_str());
+            }
+            for (const auto& [frame, line] : c.commands) {
+                if (frame != n) continue;
+                EXPECT_EQ(h.Command(Expand(line, dir.Path().string())), "") << line;
+            }
+            const Frame out = h.Push(input[size_t(n)], handover);
+            const std::string want = expected.substr(size_t(n) * frameBytes, frameBytes);
+            ASSERT_EQ(out.size(), want.size());
+            ASSERT_EQ(std::memcmp(out.data(), want.data(), want.size()), 0)
+                << "frame " << n << " differs from qxrun's";
+            anyDrawn = anyDrawn || out != input[size_t(n)];
         }
-        for (const auto& [frame, line] : c.commands) {
-            if (frame != n) continue;
-            EXPECT_EQ(h.Command(Expand(line, dir.Path().string())), "") << line;
-        }
-        const Frame out = h.Push(input[size_t(n)]);
-        const std::string want = expected.substr(size_t(n) * frameBytes, frameBytes);
-        ASSERT_EQ(out.size(), want.size());
-        ASSERT_EQ(std::memcmp(out.data(), want.data(), want.size()), 0)
-            << "frame " << n << " differs from qxrun's";
-        anyDrawn = anyDrawn || out != input[size_t(n)];
+        EXPECT_TRUE(anyDrawn) << "the case draws nothing, so it shows nothing";
     }
-    EXPECT_TRUE(anyDrawn) << "the case draws nothing, so it shows nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLayer, LayerFrames, ::testing::ValuesIn(kLayerCases),
@@ -598,6 +604,80 @@ TEST(QxOverlayPassThrough, RowsWithPaddingGetTheSameLayersAndKeepThePadding) {
         EXPECT_EQ(Frame(got.begin() + y * kStride + 2 * kW, got.begin() + (y + 1) * kStride),
                   Frame(kStride - 2 * kW, 0x5A))
             << "padding of row " << y;
+    }
+}
+
+// Frames the element may not write into: one the sender still holds, one whose memory another
+// buffer shares, read-only memory, and a held frame whose rows carry padding. Each is left as it
+// was; the layers go into an output buffer from the element's pool (not a copy of the input made
+// first), byte for byte what drawing in place gives.
+TEST(QxOverlayOutputBuffer, AFrameItMayNotWriteStaysUnchangedAndItsLayersGoIntoAPoolBuffer) {
+    constexpr int kW = 64, kH = 48, kStride = 2 * kW + 32;
+    const Frame frame = RandomFrames(1, kW, kH)[0];
+    OverlayHarness reference;
+    reference.SetCaps(kW, kH);
+    reference.Set("caption-text", "not mine");
+    const Frame want = reference.Push(frame);
+    ASSERT_NE(want, frame);
+
+    Frame padded(size_t(kStride) * kH, 0x5A);
+    for (int y = 0; y < kH; ++y) {
+        std::memcpy(&padded[size_t(y) * kStride], &frame[size_t(y) * 2 * kW], 2 * kW);
+    }
+    enum class Way { kHeld, kMemoryShared, kReadOnly, kHeldWithPadding };
+    const std::pair<Way, const char*> ways[] = {{Way::kHeld, "held by the sender"},
+                                                {Way::kMemoryShared, "memory shared"},
+                                                {Way::kReadOnly, "read-only memory"},
+                                                {Way::kHeldWithPadding, "held, rows padded"}};
+    for (const auto& [way, name] : ways) {
+        SCOPED_TRACE(name);
+        OverlayHarness h;
+        h.SetCaps(kW, kH);
+        h.Set("caption-text", "not mine");
+        Frame readOnly = frame;  // the read-only memory's bytes
+        GstBuffer* in = nullptr;
+        GstBuffer* kept = nullptr;  // the test's own reference, to the input or its sharer
+        Frame keptBytes = frame;
+        switch (way) {
+            case Way::kHeld:
+                in = gst_buffer_new_memdup(frame.data(), frame.size());
+                kept = gst_buffer_ref(in);
+                break;
+            case Way::kMemoryShared:
+                kept = gst_buffer_new_memdup(frame.data(), frame.size());
+                in = gst_buffer_copy(kept);  // a buffer of its own over the same memory
+                break;
+            case Way::kReadOnly:
+                in = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, readOnly.data(),
+                                                 readOnly.size(), 0, readOnly.size(), nullptr,
+                                                 nullptr);
+                break;
+            case Way::kHeldWithPadding: {
+                in = gst_buffer_new_memdup(padded.data(), padded.size());
+                gsize offsets[GST_VIDEO_MAX_PLANES] = {0};
+                gint strides[GST_VIDEO_MAX_PLANES] = {kStride};
+                gst_buffer_add_video_meta_full(in, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_FORMAT_YUY2,
+                                               kW, kH, 1, offsets, strides);
+                kept = gst_buffer_ref(in);
+                keptBytes = padded;
+                break;
+            }
+        }
+        GST_BUFFER_PTS(in) = 40 * GST_MSECOND;
+        GstMemory* inMemory = gst_buffer_peek_memory(in, 0);
+        ASSERT_EQ(gst_harness_push(h.Harness(), in), GST_FLOW_OK);
+        GstBuffer* out = gst_harness_pull(h.Harness());
+        ASSERT_NE(out, nullptr);
+        EXPECT_NE(gst_buffer_peek_memory(out, 0), inMemory);
+        EXPECT_NE(out->pool, nullptr) << "the output is a copy of the input, not a pool buffer";
+        EXPECT_EQ(GST_BUFFER_PTS(out), 40 * GST_MSECOND) << "the input's metadata goes with it";
+        EXPECT_EQ(OverlayHarness::Bytes(out), want);
+        gst_buffer_unref(out);
+        if (kept != nullptr) {
+            EXPECT_EQ(OverlayHarness::Bytes(kept), keptBytes) << "the input was written";
+            gst_buffer_unref(kept);
+        }
+        EXPECT_EQ(readOnly, frame) << "the read-only memory was written";
     }
 }
 
