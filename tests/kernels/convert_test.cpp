@@ -234,24 +234,26 @@ TEST(ColorToYuy2, KnownColours) {
 
 constexpr LONG kW = 720, kH = 576;
 
+struct InputPlacement {
+    const char* what;
+    LONG w, h;
+    LONG left, top;  // where input pixel (0, 0) lands; top < 0 crops the input's top rows
+};
+constexpr InputPlacement kInputPlacements[] = {
+    {"same size", 720, 576, 0, 0},
+    {"narrower", 704, 576, 8, 0},
+    {"odd margin", 714, 576, 2, 0},
+    {"shorter", 720, 480, 0, 48},
+    {"odd extra row at the bottom", 720, 481, 0, 47},
+    {"taller", 720, 600, 0, -24},
+    {"smaller both ways", 352, 288, 184, 144},
+    {"wider keeps its left part", 730, 576, 0, 0},
+    {"no picture", 0, 576, 0, 0},
+};
+
 TEST(InputToWorkFrame, CentresCropsAndFillsWithBlack) {
-    const struct {
-        const char* what;
-        LONG w, h;
-        LONG left, top;  // where input pixel (0, 0) lands; top < 0 crops the input's top rows
-    } cases[] = {
-        {"same size", 720, 576, 0, 0},
-        {"narrower", 704, 576, 8, 0},
-        {"odd margin", 714, 576, 2, 0},
-        {"shorter", 720, 480, 0, 48},
-        {"odd extra row at the bottom", 720, 481, 0, 47},
-        {"taller", 720, 600, 0, -24},
-        {"smaller both ways", 352, 288, 184, 144},
-        {"wider keeps its left part", 730, 576, 0, 0},
-        {"no picture", 0, 576, 0, 0},
-    };
     std::mt19937 rng(12);
-    for (const auto& c : cases) {
+    for (const auto& c : kInputPlacements) {
         std::vector<BYTE> input(size_t(c.w) * c.h * 2 + 1);
         kernel_test::FillRandom(input.data(), input.size(), rng);
         GuardedBuffer work(size_t(kW) * kH * 4, 0);
@@ -270,6 +272,35 @@ TEST(InputToWorkFrame, CentresCropsAndFillsWithBlack) {
         }
         EXPECT_EQ(InputToWorkFrame(work.data(), input.data(), kW, kH, c.w, c.h, 16, Yuy2Black), 0);
         EXPECT_EQ(work.whole(), expected.whole()) << c.what;  // the second half stays untouched
+    }
+}
+
+// Bands of any height, starting and ending in the borders or the picture, write what the whole
+// frame at once writes there, and nothing outside their rows.
+TEST(InputRowsToWorkFrame, BandsEqualTheWholeFrame) {
+    std::mt19937 rng(13);
+    for (const auto& c : kInputPlacements) {
+        std::vector<BYTE> input(size_t(c.w) * c.h * 2 + 1);
+        kernel_test::FillRandom(input.data(), input.size(), rng);
+        GuardedBuffer whole(size_t(kW) * kH * 2, 0), untouched(size_t(kW) * kH * 2, 0);
+        InputToWorkFrame(whole.data(), input.data(), kW, kH, c.w, c.h, 16, Yuy2Black);
+        for (LONG band : {1, 7, 47, 100, kH}) {
+            GuardedBuffer banded(size_t(kW) * kH * 2, 0);
+            for (LONG top = 0; top < kH; top += band) {
+                const LONG end = std::min(top + band, kH);
+                InputRowsToWorkFrame(banded.data(), input.data(), kW, kH, c.w, c.h, 16, Yuy2Black,
+                                     top, end);
+                // Rows below the band are not written yet.
+                ASSERT_EQ(std::memcmp(banded.data(), whole.data(), size_t(end) * kW * 2), 0)
+                    << c.what << " band " << band << " top " << top;
+                const size_t done = size_t(end) * kW * 2;
+                ASSERT_EQ(std::memcmp(banded.data() + done, untouched.data() + done,
+                                      size_t(kW) * kH * 2 - done),
+                          0)
+                    << c.what << " band " << band << " top " << top;
+            }
+            EXPECT_EQ(banded.whole(), whole.whole()) << c.what << " band " << band;
+        }
     }
 }
 
