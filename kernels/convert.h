@@ -21,6 +21,14 @@ void InputRowsToWorkFrame(void* work, const void* src, LONG W, LONG H, LONG w, L
 // Copies min(|srcStride|, |dstStride|) bytes of each of `rows` rows as CopyRowFast does; the rest
 // of a wider destination row keeps its bytes. rows <= 0 copies nothing.
 void CopyRows(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride);
+// CopyRows with non-temporal stores (past the caches, without first reading the destination's
+// lines) where the processor has them, for a destination that this process writes once and does
+// not read back. The stores are not fenced: call FenceStreamedStores() after the last such call
+// and before another thread may read the rows.
+void CopyRowsStreamed(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride);
+// Orders every non-temporal store made so far before any later store (the ring-buffer or sample
+// hand-over that tells another thread the rows are there).
+void FenceStreamedStores();
 // The output stage's row copy, in the variant chosen with the other kernels (identical bytes every
 // way).
 void CopyRowFast(void* dst, const void* src, DWORD n);

@@ -40,6 +40,7 @@ constexpr KernelTable FillTiers(CpuFeatures f) {
         k.fillSpan = FillSpan_SSE2;
         k.copyRowFast = avx2 ? CopyRowFastStream_AVX2 : CopyRowFastStream_SSE2;
         k.copyRows = avx2 ? CopyRowsStream_AVX2 : CopyRowsStream_SSE2;
+        k.copyRowsStreamed = avx2 ? CopyRowsStreamedUnfenced_AVX2 : CopyRowsStreamedUnfenced_SSE2;
     }
     if (f & kCpuSse2) {
         k.blendSourceAlpha = BlendSourceAlpha_SSE2;

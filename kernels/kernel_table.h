@@ -47,6 +47,8 @@ struct KernelTable {
     BlendConstantAlphaFn blendConstantAlpha = BlendConstantAlpha_C;
     CopyRowFastFn copyRowFast = CopyRowFast_C;
     CopyRowsFn copyRows = CopyRows_C;
+    // CopyRows with non-temporal stores where the tier has them, unfenced (FenceStreamedStores).
+    CopyRowsFn copyRowsStreamed = CopyRows_C;
     // The fused compositing rows (composite_rows.h) and the prepared-block row.
     CompositeKeyedRowFn compositeKeyedRow = CompositeKeyedRow_C;
     CompositeAlphaRowFn compositeAlphaRow = CompositeAlphaRow_C;

@@ -1,5 +1,5 @@
-// CopyRowFast and CopyRows: calls through the process's KernelTable; the x86 variants are in
-// x86/row_copy_variants.cpp.
+// CopyRowFast, CopyRows and CopyRowsStreamed: calls through the process's KernelTable; the x86
+// variants are in x86/row_copy_variants.cpp (with FenceStreamedStores).
 #include "kernels/convert.h"
 #include "kernels/kernel_table.h"
 
@@ -9,4 +9,8 @@ void CopyRowFast(void* dst, const void* src, DWORD n) {
 
 void CopyRows(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride) {
     Kernels().copyRows(rows, dst, dstStride, src, srcStride);
+}
+
+void CopyRowsStreamed(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride) {
+    Kernels().copyRowsStreamed(rows, dst, dstStride, src, srcStride);
 }

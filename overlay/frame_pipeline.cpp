@@ -78,10 +78,13 @@ HRESULT COverlayFilter::Transform(IMediaSample* pIn) {
                 }
             },
             [&](LONG top, LONG end) {
-                CopyRows(end - top, outData + top * outStride, static_cast<LONG>(outStride),
-                         work + ptrdiff_t{top} * rowBytes, rowBytes);
+                (m_streamOutput ? CopyRowsStreamed : CopyRows)(
+                    end - top, outData + top * outStride, static_cast<LONG>(outStride),
+                    work + ptrdiff_t{top} * rowBytes, rowBytes);
             });
     }
+    // The streamed bands reach memory before the sample goes downstream.
+    if (m_streamOutput) FenceStreamedStores();
     return m_pOutput->Deliver(out.Get());
 }
 
@@ -91,6 +94,17 @@ LONG FrameBandRows(LONG width) {
     static const size_t bandBytes = qx::CoreCacheBytes() / 4;
     const size_t rowBytes = static_cast<size_t>(std::max<LONG>(width, 1)) * 2;
     return static_cast<LONG>(std::clamp<size_t>(bandBytes / rowBytes, 8, 1 << 20));
+}
+
+bool FrameOutputStreams(size_t outputBytes) {
+    // From a quarter of the last-level cache on, as whole-frame copies stream. Smaller pictures
+    // keep the caches: the host reuses a few output samples, which then stay in the last-level
+    // cache, and the filter downstream reads each one on this thread as soon as it is delivered.
+    // Measured on Zen 5 (32 MiB L3, three output samples, the streamed and the cached copy in
+    // turns): streamed frames took 1.14-1.21 times as long at 720x576 and 1.05-1.16 at 1920x1080,
+    // and 0.98 at 3840x2160, whose samples no longer fit.
+    static const size_t threshold = qx::LastLevelCacheBytes() / 4;
+    return outputBytes >= threshold;
 }
 
 COverlayFilter::FrameLayers COverlayFilter::BeginFrame(const WorkFrameView& work) {

@@ -145,6 +145,8 @@ void COverlayFilter::AllocateFrameBuffers() {
         m_workWidth = m_workFrame.Empty() ? 0 : frame.width;
         m_workHeight = m_workFrame.Empty() ? 0 : frame.height;
         m_bandRows = FrameBandRows(frame.width);
+        m_streamOutput = FrameOutputStreams(static_cast<size_t>(m_workWidth) * 2 *
+                                            static_cast<size_t>(m_workHeight));
     }
 
     m_drawing.Resize(frame);

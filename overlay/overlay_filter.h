@@ -11,6 +11,7 @@
 // stage, compositing and output copy.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -30,6 +31,11 @@
 // Rows of one band of a frame W pixels wide: a quarter of the core's own cache of WorkFrame rows,
 // at least 8.
 LONG FrameBandRows(LONG width);
+
+// Whether the output copy of a picture of outputBytes bytes streams (non-temporal stores, one fence
+// at the frame's end) rather than going through the caches: pictures large against the last-level
+// cache.
+bool FrameOutputStreams(size_t outputBytes);
 
 class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, public ITickerPasses {
   public:
@@ -209,5 +215,7 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, pub
     PixelBuffer m_workFrame;
     LONG m_workWidth = 0;
     LONG m_bandRows = 64;  // rows of one band, from the core's cache size (FrameBandRows)
+    // The output copy streams (FrameOutputStreams of the picture's bytes).
+    bool m_streamOutput = false;
     LONG m_workHeight = 0;
 };

@@ -15,10 +15,12 @@
 // rectangle YUY2ToARGB, ARGBBlend of the layer, ARGBToYUY2 back) over the scene's rectangles. The
 // table at the end gives the ratios. Beside them, the time to bring the drawing's prepared copy up
 // to date after a change to every row, and after one stamp, and a long stroke painted as a union
-// against stamping every step.
+// against stamping every step, and the pass-through and the scene with the output copy cached and
+// streamed in turns.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -125,6 +127,8 @@ class Rig {
     }
 
     const CDrawingCanvas& Drawing() { return m_rig.Filter().Drawing(); }
+    bool StreamsOutput() { return m_rig.Filter().StreamsOutput(); }
+    void StreamOutput(bool stream) { m_rig.Filter().StreamOutput(stream); }
 
     bool Frame() { return m_rig.Frame(); }
     const BYTE* Input() const { return m_rig.Input(); }
@@ -216,6 +220,7 @@ void Frames(benchmark::State& state, BenchSize size, BenchCase c) {
         state.SkipWithError("the scene could not be set up");
         return;
     }
+    state.counters["streamed"] = rig.StreamsOutput();
     for (auto _ : state) {
         if (!rig.Frame()) {
             state.SkipWithError("frame refused");
@@ -228,6 +233,55 @@ void Frames(benchmark::State& state, BenchSize size, BenchCase c) {
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     if (c.layers & (kSparseDrawing | kFullDrawing)) state.counters["drawn"] = rig.Drawn();
+}
+
+// The same case with the output copy cached and streamed, in turns of a few frames each in one
+// loop, so a machine whose load changes meanwhile slows both alike: the counters give each way's
+// median time per frame over the turns and the median of the turns' ratios (streamed / cached).
+void OutputStoresPaired(benchmark::State& state, BenchSize size, BenchCase c) {
+    const int ring = RingFrames(size_t(size.width) * size.height * 2);
+    Rig cached(size.width, size.height, c.layers, ring);
+    Rig streamed(size.width, size.height, c.layers, ring);
+    if (!cached.Ok() || !streamed.Ok()) {
+        state.SkipWithError("the scene could not be set up");
+        return;
+    }
+    cached.StreamOutput(false);
+    streamed.StreamOutput(true);
+    constexpr int kTurnFrames = 8;
+    const auto turn = [&](Rig& rig) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kTurnFrames; ++i) {
+            if (!rig.Frame()) return -1.0;
+        }
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                   .count() /
+               kTurnFrames;
+    };
+    std::vector<double> cachedUs, streamedUs, ratios;
+    bool streamedFirst = false;
+    for (auto _ : state) {
+        // Each way goes first in every other turn.
+        const double first = turn(streamedFirst ? streamed : cached);
+        const double second = turn(streamedFirst ? cached : streamed);
+        if (first < 0 || second < 0) {
+            state.SkipWithError("frame refused");
+            break;
+        }
+        const double s = streamedFirst ? first : second, k = streamedFirst ? second : first;
+        streamedUs.push_back(s);
+        cachedUs.push_back(k);
+        ratios.push_back(s / k);
+        streamedFirst = !streamedFirst;
+    }
+    const auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["cached_us"] = median(cachedUs);
+    state.counters["streamed_us"] = median(streamedUs);
+    state.counters["streamed/cached"] = median(ratios);
 }
 
 // 64-byte aligned frames.
@@ -466,6 +520,14 @@ int main(int argc, char** argv) {
         for (const BenchCase& c : kCases) {
             benchmark::RegisterBenchmark((std::string(c.name) + "/" + size.name).c_str(),
                                          [size, c](benchmark::State& s) { Frames(s, size, c); })
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
+        for (const BenchCase& c :
+             {BenchCase{"PassThrough", 0}, BenchCase{"AllLayers", kAllLayers}}) {
+            benchmark::RegisterBenchmark(
+                (std::string("OutputStoresPaired/") + c.name + "/" + size.name).c_str(),
+                [size, c](benchmark::State& s) { OutputStoresPaired(s, size, c); })
                 ->UseRealTime()
                 ->Unit(benchmark::kMicrosecond);
         }

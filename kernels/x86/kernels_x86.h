@@ -36,6 +36,12 @@ void CopyRows_SSE2(LONG rows, void* dst, LONG dstStride, const void* src, LONG s
 void CopyRowsStream_SSE2(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride);
 void CopyRows_AVX2(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride);
 void CopyRowsStream_AVX2(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride);
+// Rows of at least 64 bytes with non-temporal stores whatever their total, and no fence: the
+// caller fences once after the last call whose rows another thread may read.
+void CopyRowsStreamedUnfenced_SSE2(LONG rows, void* dst, LONG dstStride, const void* src,
+                                   LONG srcStride);
+void CopyRowsStreamedUnfenced_AVX2(LONG rows, void* dst, LONG dstStride, const void* src,
+                                   LONG srcStride);
 
 void Yuy2ToRgb32Rows_SSE2(const void* src, void* dst, const void* srcEnd, LONG srcStride,
                           LONG dstStride, LONG rowBytes);

@@ -1,6 +1,6 @@
 // The output stage's row copy variants: the block copies of copy_sse2.cpp / copy_avx2.cpp applied
-// to rows, with or without non-temporal stores. This file is built for the SSE2 baseline; the
-// AVX2 block loops live in their own translation unit.
+// to rows, with or without non-temporal stores, and the fence after them. This file is built for
+// the SSE2 baseline; the AVX2 block loops live in their own translation unit.
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -36,25 +36,48 @@ struct BlockRowCopy {
     }
 
     // Decides streaming once for the whole call, by its total size, and fences once at the end.
-    // Rows that lie back to back in both buffers (equal strides of exactly the copied length) are
-    // one span.
     static void Rows(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride) {
-        if (rows <= 0) return;
+        const size_t total =
+            RowBytes(dstStride, srcStride) * static_cast<size_t>(rows > 0 ? rows : 0);
+        if (Streams(total)) {
+            EachRow<Streamed>(rows, dst, dstStride, src, srcStride);
+            _mm_sfence();
+        } else {
+            EachRow<Cached>(rows, dst, dstStride, src, srcStride);
+        }
+    }
+
+    // Streams whatever the size and leaves the fence to the caller, who copies several calls'
+    // rows (a frame's bands) before one fence.
+    static void RowsUnfenced(LONG rows, void* dst, LONG dstStride, const void* src,
+                             LONG srcStride) {
+        EachRow<Streamed>(rows, dst, dstStride, src, srcStride);
+    }
+
+  private:
+    // The bytes each row copies: the shorter of the two strides.
+    static size_t RowBytes(LONG dstStride, LONG srcStride) {
         const ptrdiff_t srcBytes = srcStride < 0 ? -ptrdiff_t{srcStride} : srcStride;
         const ptrdiff_t dstBytes = dstStride < 0 ? -ptrdiff_t{dstStride} : dstStride;
-        const size_t n = static_cast<size_t>(srcBytes < dstBytes ? srcBytes : dstBytes);
+        return static_cast<size_t>(srcBytes < dstBytes ? srcBytes : dstBytes);
+    }
+
+    // Rows of at least kBlockMin bytes with `Copy`, shorter ones with the word copy. Rows that lie
+    // back to back in both buffers (equal strides of exactly the copied length) are one span.
+    template <BulkCopyFn Copy>
+    static void EachRow(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride) {
+        if (rows <= 0) return;
+        const size_t n = RowBytes(dstStride, srcStride);
         if (n < kBlockMin) return CopyRows_C(rows, dst, dstStride, src, srcStride);
         BYTE* d = static_cast<BYTE*>(dst);
         const BYTE* s = static_cast<const BYTE*>(src);
-        const size_t total = n * static_cast<size_t>(rows);
-        const BulkCopyFn copy = Streams(total) ? Streamed : Cached;
-        if (srcStride == dstStride && static_cast<size_t>(srcBytes) == n) {
+        if (srcStride == dstStride &&
+            static_cast<size_t>(srcStride < 0 ? -ptrdiff_t{srcStride} : srcStride) == n) {
             const ptrdiff_t first = srcStride < 0 ? ptrdiff_t{srcStride} * (rows - 1) : 0;
-            copy(d + first, s + first, total);
+            Copy(d + first, s + first, n * static_cast<size_t>(rows));
         } else {
-            for (LONG row = 0; row < rows; ++row, d += dstStride, s += srcStride) copy(d, s, n);
+            for (LONG row = 0; row < rows; ++row, d += dstStride, s += srcStride) Copy(d, s, n);
         }
-        if (copy == Streamed) _mm_sfence();
     }
 };
 
@@ -84,9 +107,21 @@ void CopyRows_SSE2(LONG rows, void* dst, LONG dstStride, const void* src, LONG s
 void CopyRowsStream_SSE2(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride) {
     StreamSse2::Rows(rows, dst, dstStride, src, srcStride);
 }
+void CopyRowsStreamedUnfenced_SSE2(LONG rows, void* dst, LONG dstStride, const void* src,
+                                   LONG srcStride) {
+    StreamSse2::RowsUnfenced(rows, dst, dstStride, src, srcStride);
+}
 void CopyRows_AVX2(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride) {
     CachedAvx2::Rows(rows, dst, dstStride, src, srcStride);
 }
 void CopyRowsStream_AVX2(LONG rows, void* dst, LONG dstStride, const void* src, LONG srcStride) {
     StreamAvx2::Rows(rows, dst, dstStride, src, srcStride);
+}
+void CopyRowsStreamedUnfenced_AVX2(LONG rows, void* dst, LONG dstStride, const void* src,
+                                   LONG srcStride) {
+    StreamAvx2::RowsUnfenced(rows, dst, dstStride, src, srcStride);
+}
+
+void FenceStreamedStores() {
+    _mm_sfence();
 }

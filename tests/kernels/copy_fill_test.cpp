@@ -115,10 +115,15 @@ TEST(CopyRowFast, EveryVariantCopiesTheSameBytes) {
     }
 }
 
-// Every CopyRows variant, and the call through the live choice.
+// Every CopyRows variant, the streamed ones (fenced after the call, as their callers do), and the
+// calls through the live choice.
 std::vector<kernel_test::Variant<CopyRowsFn>> CopyRowsVariants() {
     auto variants = kernel_test::Variants(&KernelTable::copyRows);
     variants.push_back({"dispatched", CopyRows});
+    for (auto& v : kernel_test::Variants(&KernelTable::copyRowsStreamed)) {
+        variants.push_back({"streamed " + v.name, v.fn});
+    }
+    variants.push_back({"streamed dispatched", CopyRowsStreamed});
     return variants;
 }
 
@@ -156,6 +161,7 @@ TEST(CopyRows, CopiesTheShorterRowAndKeepsTheRestOfWiderRows) {
             std::vector<BYTE> dst(kRows * stride, 0xEE);
             BYTE* first = c.dstStride < 0 ? dst.data() + (kRows - 1) * stride : dst.data();
             v.fn(c.rows, first, c.dstStride, srcFirst, c.srcStride);
+            FenceStreamedStores();
             EXPECT_EQ(dst, expected) << c.what << " " << v.name;
         }
     }
@@ -180,6 +186,7 @@ TEST(CopyRows, LargeFramesCopyTheSameBytes) {
         for (const auto& v : CopyRowsVariants()) {
             std::fill(dst.begin(), dst.end(), BYTE{0xEE});
             v.fn(rows, dst.data(), dstStride, src.data(), kRowBytes);
+            FenceStreamedStores();
             EXPECT_TRUE(dst == expected) << "dst stride " << dstStride << " " << v.name;
         }
     }

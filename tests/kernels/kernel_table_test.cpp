@@ -159,26 +159,32 @@ TEST_F(KernelTableTest, ConversionTierFollowsTheMask) {
 }
 
 // The output row copies follow the same masked features: with kCpuSse they stream (their
-// streaming variants), with kCpuMmx alone they use cached blocks, with neither the word copy.
+// streaming variants, and the unfenced streamed rows), with kCpuMmx alone they use cached blocks,
+// with neither the word copy.
 TEST_F(KernelTableTest, RowCopyMethodFollowsTheMask) {
     const bool avx2 = DetectAvx2();
     const struct {
         CpuFeatures mask;
         CopyRowFastFn row;
         CopyRowsFn rows;
+        CopyRowsFn streamed;
     } cases[] = {
-        {0x00, CopyRowFast_C, CopyRows_C},
-        {0x03, CopyRowFast_SSE2, CopyRows_SSE2},  // integer SSE alone does not stream rows
-        {0x04, CopyRowFastStream_SSE2, CopyRowsStream_SSE2},
-        {0x0F, CopyRowFastStream_SSE2, CopyRowsStream_SSE2},
-        {0x101, avx2 ? CopyRowFast_AVX2 : CopyRowFast_SSE2, avx2 ? CopyRows_AVX2 : CopyRows_SSE2},
+        {0x00, CopyRowFast_C, CopyRows_C, CopyRows_C},
+        // integer SSE alone does not stream rows
+        {0x03, CopyRowFast_SSE2, CopyRows_SSE2, CopyRows_C},
+        {0x04, CopyRowFastStream_SSE2, CopyRowsStream_SSE2, CopyRowsStreamedUnfenced_SSE2},
+        {0x0F, CopyRowFastStream_SSE2, CopyRowsStream_SSE2, CopyRowsStreamedUnfenced_SSE2},
+        {0x101, avx2 ? CopyRowFast_AVX2 : CopyRowFast_SSE2, avx2 ? CopyRows_AVX2 : CopyRows_SSE2,
+         CopyRows_C},
         {0x10F, avx2 ? CopyRowFastStream_AVX2 : CopyRowFastStream_SSE2,
-         avx2 ? CopyRowsStream_AVX2 : CopyRowsStream_SSE2},
+         avx2 ? CopyRowsStream_AVX2 : CopyRowsStream_SSE2,
+         avx2 ? CopyRowsStreamedUnfenced_AVX2 : CopyRowsStreamedUnfenced_SSE2},
     };
     for (const auto& c : cases) {
         SetKernelMask(c.mask);
         EXPECT_EQ(Kernels().copyRowFast, c.row) << std::hex << c.mask;
         EXPECT_EQ(Kernels().copyRows, c.rows) << std::hex << c.mask;
+        EXPECT_EQ(Kernels().copyRowsStreamed, c.streamed) << std::hex << c.mask;
     }
 }
 

@@ -15,6 +15,7 @@ struct PassThroughCase {
     LONG width, height;
     bool videoInfo2;
     int frames;
+    bool streamed = false;  // the output copy forced to non-temporal stores
 };
 
 class PassThrough : public OverlayGraph, public ::testing::WithParamInterface<PassThroughCase> {};
@@ -28,8 +29,11 @@ TEST_P(PassThrough, OutputEqualsInputWithTimesAndFlags) {
     frames.back().times.reset();
     m_source->SetFrames(frames);
     ConnectAll(MakeYuy2Type(c.width, c.height, c.videoInfo2));
+    if (c.streamed) m_filter->StreamOutput(true);
     RunToEnd();
 
+    EXPECT_EQ(m_filter->StreamsOutput(),
+              c.streamed || FrameOutputStreams(size_t(c.width) * c.height * 2));
     const auto samples = m_sink->Samples();
     ASSERT_EQ(samples.size(), frames.size());
     for (size_t i = 0; i < samples.size(); ++i) {
@@ -50,11 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, PassThrough,
     ::testing::Values(PassThroughCase{2, 2, false, 3}, PassThroughCase{8, 6, false, 4},
                       PassThroughCase{10, 7, true, 3}, PassThroughCase{720, 576, false, 3},
-                      PassThroughCase{720, 576, true, 2}, PassThroughCase{1920, 1080, false, 3}),
+                      PassThroughCase{720, 576, true, 2}, PassThroughCase{1920, 1080, false, 3},
+                      PassThroughCase{10, 7, false, 2, true},
+                      PassThroughCase{720, 576, false, 3, true},
+                      PassThroughCase{1920, 1080, false, 3, true}),
     [](const auto& info) {
         const auto& c = info.param;
         return std::to_string(c.width) + "x" + std::to_string(c.height) +
-               (c.videoInfo2 ? "_vih2" : "");
+               (c.videoInfo2 ? "_vih2" : "") + (c.streamed ? "_streamed" : "");
     });
 
 // Downstream of an Overlay Mixer every sample is a discontinuity, whatever the input's flag says.

@@ -34,6 +34,13 @@ class OverlayFilterProbe : public COverlayFilter {
     double& FrameRateRecord() { return m_frameRate; }
 
     BYTE* WorkFrame() { return m_workFrame.Data(); }
+    // Whether the output copy streams, as negotiation decided it, and a benchmark's override
+    // (until the next picture size).
+    bool StreamsOutput() const { return m_streamOutput; }
+    void StreamOutput(bool stream) {
+        CAutoLock lock(&m_csFrame);
+        m_streamOutput = stream;
+    }
     // What a failed allocation of the WorkFrame leaves behind.
     void DropWorkFrame() {
         CAutoLock lock(&m_csFrame);
