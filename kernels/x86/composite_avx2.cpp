@@ -74,36 +74,63 @@ inline __m256i PairLanes(__m256i a, __m256i b) {
 // compose(layerLow, layerHigh, picture pairs, next pairs) the YUY2 result of the block, and
 // covers(layer pixels) all ones in the lanes whose result is the layer pixel itself whatever the
 // picture: a block covered that way needs no picture, so it is neither read nor converted.
+//
+// Whole blocks take plain loads and one plain store, the pairs left out holding the bytes just
+// read (a masked store costs several plain ones on some processors, and the lane masks of a
+// partial block cost about a sixth of a block); the row's last partial block goes through masks.
 template <typename LeftOut, typename Compose, typename Covers>
 void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end,
               LeftOut leftOut, Compose compose, Covers covers) {
     const BgraConstants toYuy2;
+    const __m256i ones = _mm256_set1_epi32(-1);
     rowPixels &= ~size_t{1};
     end = (std::min(end, rowPixels) + 1) & ~size_t{1};  // rowPixels is even: end stays within it
-    for (size_t p = first & ~size_t{1}; p < end; p += 16) {
-        const size_t n = std::min<size_t>(16, end - p), pairs = n / 2;
+    size_t p = first & ~size_t{1};
+    for (; p + 16 <= end; p += 16) {
         const BYTE* l = layer + 4 * p;
         BYTE* f = frame + 2 * p;
-        const __m256i layerLow = LoadLanes(l, n);
-        const __m256i layerHigh = n > 8 ? LoadLanes(l + 32, n - 8) : _mm256_setzero_si256();
-        const __m256i store =
-            _mm256_andnot_si256(PairLanes(leftOut(layerLow), leftOut(layerHigh)), LowLanes(pairs));
-        if (_mm256_testz_si256(store, store)) continue;
-        const __m256i needsPicture =
-            _mm256_or_si256(_mm256_andnot_si256(covers(layerLow), LowLanes(std::min<size_t>(n, 8))),
-                            _mm256_andnot_si256(covers(layerHigh), LowLanes(n > 8 ? n - 8 : 0)));
-        if (_mm256_testz_si256(needsPicture, needsPicture)) {
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(f), store,
-                                   SixteenPixelsToYuy2(toYuy2, layerLow, layerHigh));
+        const __m256i layerLow = LoadLanes(l, 8), layerHigh = LoadLanes(l + 32, 8);
+        const __m256i kept = PairLanes(leftOut(layerLow), leftOut(layerHigh));
+        if (_mm256_testc_si256(kept, ones)) continue;
+        if (_mm256_testc_si256(_mm256_and_si256(covers(layerLow), covers(layerHigh)), ones)) {
+            const __m256i yuy2 = SixteenPixelsToYuy2(toYuy2, layerLow, layerHigh);
+            if (_mm256_testz_si256(kept, kept)) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(f), yuy2);
+            } else {
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(f), _mm256_xor_si256(kept, ones),
+                                       yuy2);
+            }
             continue;
         }
-        const __m256i v = LoadLanes(f, pairs);
+        const __m256i v = LoadLanes(f, 8);
         // Pair k + 1's chroma for the odd pixel of pair k; at the row end the pair's own.
-        const size_t nexts = p + n < rowPixels ? pairs : pairs - 1;
-        const __m256i next = Select(LowLanes(nexts), LoadLanes(f + 4, nexts), v);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(f), store,
-                               compose(layerLow, layerHigh, v, next));
+        const __m256i next = p + 16 < rowPixels ? LoadLanes(f + 4, 8)
+                                                : _mm256_permutevar8x32_epi32(
+                                                      v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(f),
+                            Select(kept, v, compose(layerLow, layerHigh, v, next)));
     }
+    if (p >= end) return;
+    const size_t n = end - p, pairs = n / 2;
+    const BYTE* l = layer + 4 * p;
+    BYTE* f = frame + 2 * p;
+    const __m256i layerLow = LoadLanes(l, std::min<size_t>(n, 8));
+    const __m256i layerHigh = n > 8 ? LoadLanes(l + 32, n - 8) : _mm256_setzero_si256();
+    const __m256i store =
+        _mm256_andnot_si256(PairLanes(leftOut(layerLow), leftOut(layerHigh)), LowLanes(pairs));
+    if (_mm256_testz_si256(store, store)) return;
+    const __m256i needsPicture =
+        _mm256_or_si256(_mm256_andnot_si256(covers(layerLow), LowLanes(std::min<size_t>(n, 8))),
+                        _mm256_andnot_si256(covers(layerHigh), LowLanes(n > 8 ? n - 8 : 0)));
+    if (_mm256_testz_si256(needsPicture, needsPicture)) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(f), store,
+                               SixteenPixelsToYuy2(toYuy2, layerLow, layerHigh));
+        return;
+    }
+    const __m256i v = LoadLanes(f, pairs);
+    const size_t nexts = p + n < rowPixels ? pairs : pairs - 1;
+    const __m256i next = Select(LowLanes(nexts), LoadLanes(f + 4, nexts), v);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(f), store, compose(layerLow, layerHigh, v, next));
 }
 
 // The block through BGRA: combine(layer, picture) gives the BGRA result of eight pixels.
