@@ -1,8 +1,9 @@
-// The prepared-block row with AVX2: each block in two halves of sixteen pixels (a pair per 32-bit
-// lane, a pixel per 16-bit lane). The picture is converted with the conversions' AVX2 step but
-// kept as B, G, R words, blended with the block's planes widened to words, converted back to YUY2
-// from the words and stored into the pairs the block writes. A half without a written pair is
-// neither read nor converted; an opaque block needs no picture. Same bytes as the scalar twin.
+// The prepared-block row with AVX2: each block in windows of sixteen pixels (a pair per 32-bit
+// lane, a pixel per 16-bit lane) placed over the pairs it writes. The picture is converted with the
+// conversions' AVX2 step but kept as B, G, R words, blended with the block's planes widened to
+// words, converted back to YUY2 from the words and stored into the pairs the block writes. Pairs
+// outside every window are neither read nor converted; an opaque block needs no picture. Same bytes
+// as the scalar twin.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -66,11 +67,20 @@ void CompositePreparedRow_AVX2(BYTE* frame, size_t rowPixels, const PreparedBloc
         const size_t blockPairs = place.pixels / 2;
         // Whether the pair after the block is in the row: the last pixel's chroma neighbour.
         const bool rowGoesOn = place.column + place.pixels < rowPixels;
-        for (size_t first = 0; first < blockPairs; first += kHalfPairs) {
+        // Windows of eight pairs, each from the first pair still to write (no further than the
+        // block's last eight), so a short run of written pairs costs one window wherever it lies
+        // in the block. Windows run left to right: the pair after a window, whose chroma its last
+        // pixel reads, is still the picture's when that window reads it.
+        for (unsigned rest = place.pairs & ((1u << blockPairs) - 1); rest != 0;) {
+            const size_t first =
+                blockPairs > kHalfPairs
+                    ? std::min<size_t>(unsigned(__builtin_ctz(rest)), blockPairs - kHalfPairs)
+                    : 0;
             const size_t pairs = std::min(kHalfPairs, blockPairs - first);
-            // Only pairs of the block's pixels are ever written.
-            const unsigned written = (place.pairs >> first) & ((1u << pairs) - 1);
-            if (written == 0) continue;
+            const unsigned window = ((1u << pairs) - 1) << first;
+            // A window that reaches back over pairs an earlier one wrote leaves them as they are.
+            const unsigned written = (rest & window) >> first;
+            rest &= ~window;
             BYTE* const f = frame + 2 * place.column + 4 * first;
             const size_t at = 2 * first;
             ChannelWords result;
