@@ -51,7 +51,10 @@ class Rig {
     explicit Rig(bool allLayers) : m_rig(kWidth, kHeight, 1) {
         m_ok = m_rig.Ok();
         if (m_ok && allLayers) {
-            for (const std::string& line : bench_scene::SceneLines("/tmp/qx_live_bench_")) {
+            std::vector<std::string> lines = bench_scene::SceneLines("/tmp/qx_live_bench_");
+            lines.insert(lines.end(),
+                         {"PenDown 5 90", "PenMove 5 90", "PenMove 95 90"});  // the clients' trail
+            for (const std::string& line : lines) {
                 const qxcontrol::ParsedLine parsed = qxcontrol::ParseLine(line);
                 m_ok = m_ok && parsed.kind == qxcontrol::ParsedLine::Kind::kCall &&
                        parsed.call.Apply(Control()).result == S_OK;
@@ -147,10 +150,13 @@ class Client {
         lines.push_back({"SetText 2 " + text, false});
         lines.push_back({m_allLayers ? "RenderText 2 true" : "RenderText 2 false", false});
         lines.push_back({"COMMIT", true});
+        // The clients share the one pen, so each move draws from wherever another client's
+        // move left it. All moves stay on the trail the scene drew at 90 % of the height, so every
+        // stroke covers pixels that already have that ink: the drawing composited stays the
+        // scene's, and what the moves cost is their strokes and the drawing's preparation.
         for (int i = 0; i < 5; ++i) {
-            const double x = 5 + (n * 5 + i) % 90, y = 10 + 20 * m_id + (i % 3);
             char move[48];
-            std::snprintf(move, sizeof move, "PenMove %.0f %.0f", x, y);
+            std::snprintf(move, sizeof move, "PenMove %d 90", 5 + (n * 5 + i + 23 * m_id) % 91);
             lines.push_back({move, true});
         }
         lines.push_back({"GetTextForeColor 2", true});
@@ -161,8 +167,6 @@ class Client {
     void Send() {
         const auto period = std::chrono::duration<double>(kClients / kCallsPerSecond);
         auto next = std::chrono::steady_clock::now();
-        std::string down = "PenDown 5 " + std::to_string(10 + 20 * m_id) + "\n";
-        SendLine(down, true);
         for (int n = 0; !m_stop; ++n) {
             for (const auto& [line, answered] : Round(n)) {
                 // Each call is one tenth of the round's time; BEGIN and COMMIT go with theirs.
