@@ -8,7 +8,7 @@ void CCaptionLayer::SetPosition(int32_t x, int32_t y) {
     m_position.y = ClampTo(y, 0, 100);
 }
 
-void CCaptionLayer::DescribeRender(TextRenderJob& job) const {
+void CCaptionLayer::DescribeRender(int /*index*/, TextRenderJob& job) const {
     job.caption = true;  // several lines in a box placed by the caption's position
 }
 

@@ -25,7 +25,7 @@ class CCaptionLayer final : public CTextLayer {
     void Composite(const WorkFrameView& work);
 
   private:
-    void DescribeRender(TextRenderJob& job) const override;
+    void DescribeRender(int index, TextRenderJob& job) const override;
 
     CaptionPosition m_position;
 };

@@ -1,6 +1,7 @@
 // IOverlayControl for the two image slots. A slot other than 0 or 1 is refused with 1; otherwise
 // each method is one control call (control_call.h) on the slot, which clears its own shown flag
 // when its placement changes.
+#include <optional>
 #include <utility>
 
 #include "overlay/overlay_filter.h"
@@ -14,10 +15,12 @@ STDMETHODIMP COverlayFilter::GetImageFile(int slot, char* buffer, int size) {
 
 // The file is read and decoded before the settings lock is taken, so frames never wait for a
 // disk; the lock covers only the swap, so a frame never sees a half-loaded slot. A file that
-// cannot be loaded is not reported: the slot simply has no bitmap.
+// cannot be loaded is not reported: the slot simply has no bitmap. A bitmap a host prepared from
+// the same path (PrepareImageFile) is taken in place of reading the file.
 STDMETHODIMP COverlayFilter::LoadImageFile(int slot, const char* path) {
     if (!IsImageSlot(slot)) return S_FALSE;
-    LoadedBitmap bitmap = LoadedBitmap::FromFile(path);
+    std::optional<LoadedBitmap> prepared = m_prepared.TakeBitmap(path);
+    LoadedBitmap bitmap = prepared ? std::move(*prepared) : LoadedBitmap::FromFile(path);
     LoadedBitmap old;
     const HRESULT hr = Call(
         ImageSlot(slot), [&](CImageSlot& image) { old = image.Install(std::move(bitmap), path); });

@@ -50,6 +50,9 @@ STDMETHODIMP COverlayFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv
     if (riid == IID_ITickerPasses) {
         return GetInterface(static_cast<ITickerPasses*>(this), ppv);
     }
+    if (riid == IID_ILayerPreparation) {
+        return GetInterface(static_cast<ILayerPreparation*>(this), ppv);
+    }
     return CFrameTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 

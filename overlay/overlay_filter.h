@@ -22,9 +22,11 @@
 #include "overlay/control_call.h"
 #include "overlay/drawing_canvas.h"
 #include "overlay/image_slot.h"
+#include "overlay/prepared_images.h"
 #include "overlay/ticker_layer.h"
 #include "overlay/work_frame_view.h"
 #include "platform/com/critical_section.h"
+#include "qxfilter/layer_preparation.h"
 #include "qxfilter/overlay_control.h"
 #include "qxfilter/ticker_passes.h"
 
@@ -37,7 +39,10 @@ LONG FrameBandRows(LONG width);
 // cache.
 bool FrameOutputStreams(size_t outputBytes);
 
-class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, public ITickerPasses {
+class COverlayFilter : public CFrameTransformFilter,
+                       public IOverlayControl,
+                       public ITickerPasses,
+                       public ILayerPreparation {
   public:
     // The class factory's creation function. Returns the new object (no reference taken yet)
     // whatever *phr reports, so the factory decides; null with E_OUTOFMEMORY when it cannot be
@@ -45,7 +50,8 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, pub
     static CUnknown* CreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr);
 
     DECLARE_IUNKNOWN
-    // IID_IOverlayControl and IID_ITickerPasses besides the base filter's interfaces.
+    // IID_IOverlayControl, IID_ITickerPasses and IID_ILayerPreparation besides the base filter's
+    // interfaces.
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     // Hooks of the filter base.
@@ -88,6 +94,11 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, pub
 
     // ITickerPasses (the host-private interface): E_POINTER for a null pointer.
     STDMETHODIMP GetTickerPassesEnded(ULONG* passes) override;
+
+    // ILayerPreparation (host-private): the render or load runs on the caller's thread; the
+    // settings lock covers only taking a copy of the look.
+    STDMETHODIMP PrepareText(int index, const char* text) override;
+    STDMETHODIMP PrepareImageFile(int slot, const char* path) override;
 
     // For in-process hosts that bring their own frames (the GStreamer element), in place of the
     // pins. SetFrameFormat does what connecting a YUY2 input of width x height with that frame
@@ -202,6 +213,8 @@ class COverlayFilter : public CFrameTransformFilter, public IOverlayControl, pub
     }
 
     CCritSec m_csSettings;
+    // What ILayerPreparation made and no call has taken yet; guarded by its own lock.
+    PreparedImages m_prepared;
     // The layers and what they share, all guarded by m_csSettings.
     CCaptionLayer m_caption;
     CTickerLayer m_ticker;

@@ -108,15 +108,21 @@ STDMETHODIMP COverlayFilter::IsTextShown(int index, bool* shown) {
 
 // The glyphs are rasterised outside the settings lock, so a frame never waits for a glyph run: the
 // lock covers taking a copy of the look and handing the finished image over (text_layer.h says
-// when a finished image is stale and what happens to it then).
+// when a finished image is stale and what happens to it then). An image a host prepared for this
+// very render (PrepareText) is taken in place of rasterising.
 STDMETHODIMP COverlayFilter::RenderText(int index, bool show) {
     CTextLayer* const layer = TextLayer(index);
     std::optional<TextRenderJob> job;
-    Call(layer, [&](CTextLayer& text) { job = text.BeginRender(index, show, m_layerFrame); });
+    std::optional<TextRenderResult> prepared;
+    Call(layer, [&](CTextLayer& text) {
+        job = text.BeginRender(index, show, m_layerFrame);
+        if (job) prepared = m_prepared.TakeText(*job);
+    });
     HRESULT hr = S_OK;
     while (job) {
         const TextRenderJob ran = std::move(*job);
-        TextRenderResult result = RunTextRender(ran);
+        TextRenderResult result = prepared ? std::move(*prepared) : RunTextRender(ran);
+        prepared.reset();
         LayerImage replaced;  // the image the new one replaces, freed after the lock is left
         hr = Call(layer, [&](CTextLayer& text) {
             return text.FinishRender(ran, std::move(result), m_layerFrame, &job, &replaced);

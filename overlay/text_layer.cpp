@@ -13,15 +13,21 @@ void CTextLayer::SetText(const char* text) {
     ChangeLook(m_text, std::string(text != nullptr ? text : ""));
 }
 
-TextRenderJob CTextLayer::MakeJob(FrameSize frame) {
-    TextRenderJob job;
-    job.text = m_text;
-    job.style = m_style;
-    job.frame = frame;
+TextRenderJob CTextLayer::MakeJob(int index, FrameSize frame) {
+    TextRenderJob job = PreviewRender(index, nullptr, frame);
     job.ticket = ++m_renders;
     job.look = LookChanges();
     job.sizeBefore = m_renderedSize;
-    DescribeRender(job);
+    return job;
+}
+
+TextRenderJob CTextLayer::PreviewRender(int index, const char* text, FrameSize frame) const {
+    TextRenderJob job;
+    job.text = text != nullptr ? std::string(text) : m_text;
+    job.style = m_style;
+    job.frame = frame;
+    job.index = index;
+    DescribeRender(index, job);
     return job;
 }
 
@@ -33,7 +39,7 @@ std::optional<TextRenderJob> CTextLayer::BeginRender(int index, bool show, Frame
         Discard();
         return std::nullopt;
     }
-    return MakeJob(frame);
+    return MakeJob(index, frame);
 }
 
 HRESULT CTextLayer::FinishRender(const TextRenderJob& job, TextRenderResult result, FrameSize frame,
@@ -50,7 +56,7 @@ HRESULT CTextLayer::FinishRender(const TextRenderJob& job, TextRenderResult resu
     if (frame.width != job.frame.width || frame.height != job.frame.height) {
         // The frame changed size while the job ran: render the same look for the new size.
         *released = std::move(result.image);
-        *again = MakeJob(frame);
+        *again = MakeJob(job.index, frame);
         return S_OK;
     }
     m_renderedSize = result.size;

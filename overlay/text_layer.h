@@ -28,6 +28,7 @@
 struct TextRenderJob {
     std::string text;
     TextStyle style;
+    int index = 2;  // the host's text index it was made for
     bool caption = true;
     int32_t direction = 0;  // ticker: 0 horizontal, 1 vertical
     int32_t margin = 0;     // ticker: pixels around the text
@@ -86,6 +87,11 @@ class CTextLayer : public CPreparedLayer {
     HRESULT FinishRender(const TextRenderJob& job, TextRenderResult result, FrameSize frame,
                          std::optional<TextRenderJob>* again, LayerImage* released);
 
+    // The job RenderText(index, true) would begin now for a frame of that size, with `text` in
+    // place of the layer's text (null: its own); changes nothing. Its ticket and look count are
+    // those of no render: only SameRender may compare it with another job.
+    TextRenderJob PreviewRender(int index, const char* text, FrameSize frame) const;
+
     // The size the last render computed, kept after a failure; only IsShown() says whether an
     // image of that size exists.
     TextImageSize RenderedSize() const { return m_renderedSize; }
@@ -94,13 +100,14 @@ class CTextLayer : public CPreparedLayer {
     CTextLayer() = default;
     ~CTextLayer() = default;
 
-    // What the kind adds to a render's copy of the look.
-    virtual void DescribeRender(TextRenderJob& job) const = 0;
+    // What the kind adds to a render's copy of the look, for a render with the host's text index
+    // `index` (the ticker's direction follows it).
+    virtual void DescribeRender(int index, TextRenderJob& job) const = 0;
     // The kind's part of the first step, before the layer is hidden.
     virtual void BeginRenderFor(int /*index*/, FrameSize /*frame*/) {}
 
   private:
-    TextRenderJob MakeJob(FrameSize frame);
+    TextRenderJob MakeJob(int index, FrameSize frame);
 
     std::string m_text;  // 8-bit characters in the ANSI code page
     TextStyle m_style;

@@ -16,7 +16,7 @@ void CTickerLayer::SetMargin(int32_t pixels) {
 void CTickerLayer::TurnTo(int index, FrameSize frame) {
     if (index == m_index) return;
     m_index = index;
-    m_direction = index == 0 ? TickerDirection::kHorizontal : TickerDirection::kVertical;
+    m_direction = DirectionFor(index);
     m_motion = TickerMotion{};
     RestartPass(frame);
 }
@@ -25,9 +25,9 @@ void CTickerLayer::RestartPass(FrameSize frame) {
     m_motion.pos = m_direction == TickerDirection::kVertical ? frame.height : frame.width;
 }
 
-void CTickerLayer::DescribeRender(TextRenderJob& job) const {
+void CTickerLayer::DescribeRender(int index, TextRenderJob& job) const {
     job.caption = false;
-    job.direction = m_direction == TickerDirection::kVertical ? 1 : 0;
+    job.direction = DirectionFor(index) == TickerDirection::kVertical ? 1 : 0;
     job.margin = m_settings.margin;
 }
 

@@ -35,6 +35,10 @@ class CTickerLayer final : public CTextLayer {
     // own edge of a frame of that size (the right for horizontal, the bottom for vertical), with
     // no pause and nothing carried.
     void TurnTo(int index, FrameSize frame);
+    // The direction a render with text index `index` gives.
+    static TickerDirection DirectionFor(int index) {
+        return index == 0 ? TickerDirection::kHorizontal : TickerDirection::kVertical;
+    }
     TickerMotion& Motion() { return m_motion; }
     const TickerMotion& Motion() const { return m_motion; }
     // Passes that have ended since the layer was made (wraps around).
@@ -58,7 +62,7 @@ class CTickerLayer final : public CTextLayer {
     void Composite(const WorkFrameView& work, double frameRate);
 
   private:
-    void DescribeRender(TextRenderJob& job) const override;
+    void DescribeRender(int index, TextRenderJob& job) const override;
     void BeginRenderFor(int index, FrameSize frame) override { TurnTo(index, frame); }
     TickerLook Look(double frameRate) const;
 

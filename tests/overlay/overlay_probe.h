@@ -27,6 +27,8 @@ class OverlayFilterProbe : public COverlayFilter {
     CTickerLayer& Ticker() { return m_ticker; }
     CImageSlot& ImageSlot(int slot) { return m_imageSlots[slot]; }
     CDrawingCanvas& Drawing() { return m_drawing; }
+    // What ILayerPreparation keeps for the calls to come.
+    PreparedImages& Prepared() { return m_prepared; }
     // The settings lock, for tests that hold it while a control call runs on another thread.
     CCritSec& SettingsLock() { return m_csSettings; }
 

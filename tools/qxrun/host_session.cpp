@@ -440,7 +440,7 @@ RunResult HostSession::Report() {
 
 RunResult RunHost(const Options& options, Console& console, const Interrupt& interrupt) {
     // Live control listens before the run starts, so a client may act on frame 0; it goes after
-    // the session (it holds no reference to the filter).
+    // the session (once finished, it holds no reference to the filter).
     LiveHost live(console);
     auto session = std::make_unique<HostSession>(options, console, interrupt);
     session->ObserveScriptCalls([&live](const qxcontrol::ControlCall& call, HRESULT hr) {

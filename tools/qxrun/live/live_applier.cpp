@@ -1,5 +1,7 @@
 #include "tools/qxrun/live/live_applier.h"
 
+#include <set>
+
 #include "tools/qxrun/live/state_script.h"
 
 namespace qxrun {
@@ -13,21 +15,32 @@ LiveAnswer AnswerTo(const LiveRequest& request, size_t slot, std::string text) {
 }  // namespace
 
 size_t LiveApplier::BeforeFrame(int64_t frame, IOverlayControl* control) {
-    for (LiveRequest& r : m_mailbox.TakeRequests()) m_waiting.push_back(std::move(r));
+    for (LiveRequest& r : m_mailbox.TakeRequests())
+        m_waiting.push_back({std::move(r), false, nullptr});
     // Requests posted from now on wait for the next frame.
     m_mailbox.nextFrame = frame + 1;
     if (m_waiting.empty()) return 0;
     const size_t before = m_made;
+    // Clients with a request for this very frame: all of theirs that is due is made now.
+    std::set<uint64_t> pinned;
+    for (const Waiting& w : m_waiting)
+        if (w.request.frame && *w.request.frame == frame) pinned.insert(w.request.connection);
+    std::set<uint64_t> held;  // clients with a request that waits for its preparations
     std::vector<LiveAnswer> answers;
-    std::vector<LiveRequest> later;
-    for (LiveRequest& r : m_waiting) {
+    std::vector<Waiting> later;
+    for (Waiting& w : m_waiting) {
+        const LiveRequest& r = w.request;
         if (r.frame && *r.frame > frame) {
-            later.push_back(std::move(r));
+            later.push_back(std::move(w));
         } else if (r.frame && *r.frame < frame) {
             const std::string late = "ERR late frame " + std::to_string(*r.frame) +
                                      " has passed (the next frame is " + std::to_string(frame) +
                                      "); not applied";
             for (size_t i = 0; i < r.slots.size(); ++i) answers.push_back(AnswerTo(r, i, late));
+        } else if (!pinned.count(r.connection) &&
+                   (held.count(r.connection) || AwaitsPreparation(w, control))) {
+            held.insert(r.connection);
+            later.push_back(std::move(w));
         } else {
             Apply(r, frame, control, &answers);
         }
@@ -35,6 +48,20 @@ size_t LiveApplier::BeforeFrame(int64_t frame, IOverlayControl* control) {
     m_waiting = std::move(later);
     m_mailbox.Answer(std::move(answers));
     return m_made - before;
+}
+
+bool LiveApplier::AwaitsPreparation(Waiting& w, IOverlayControl* control) {
+    if (!w.planned) {
+        w.planned = true;
+        std::vector<Preparation> plan = PlanPreparations(w.request.calls);
+        if (plan.empty()) return false;
+        ComPtr<ILayerPreparation> target;
+        control->QueryInterface(IID_ILayerPreparation,
+                                reinterpret_cast<void**>(target.ReleaseAndGetAddressOf()));
+        if (!target) return false;
+        w.prepared = m_preparer.Start(std::move(target), std::move(plan));
+    }
+    return w.prepared && !w.prepared->ready.load();
 }
 
 void LiveApplier::Apply(const LiveRequest& r, int64_t frame, IOverlayControl* control,
@@ -67,7 +94,9 @@ void LiveApplier::Apply(const LiveRequest& r, int64_t frame, IOverlayControl* co
 }
 
 void LiveApplier::Finish(int64_t frames) {
-    std::vector<LiveRequest> left = std::move(m_waiting);
+    m_preparer.Stop();
+    std::vector<LiveRequest> left;
+    for (Waiting& w : m_waiting) left.push_back(std::move(w.request));
     m_waiting.clear();
     for (LiveRequest& r : m_mailbox.Close()) left.push_back(std::move(r));
     std::vector<LiveAnswer> answers;

@@ -1,0 +1,34 @@
+// ILayerPreparation: a private interface of the TORVEN QX Filter for our own hosts (qxrun, the
+// GStreamer element), beside the published IOverlayControl, which it leaves as it is. A host that
+// makes its control calls on the streaming thread between frames uses it to have the slow part of
+// a RenderText or a LoadImageFile done beforehand, on a thread of its own: the call, made later
+// between frames, then finds its image ready and takes it at once instead of holding up the next
+// frame.
+//
+// What a call shows is the same with or without preparation: a prepared text image is taken only
+// by a RenderText(index, true) whose text, look, kind (caption, ticker and its direction) and frame
+// size are those it was prepared from, and a prepared bitmap only by a LoadImageFile of the same
+// path; any other call renders or loads as it always does. The filter keeps the few most recent
+// preparations that no call has taken yet and drops older ones. Hosts must not rely on the
+// interface being there: a filter without it answers E_NOINTERFACE.
+#pragma once
+
+#include "platform/com/unknown.h"
+#include "platform/win32/guid.h"
+#include "platform/win32/types.h"
+
+// {3F6A2D90-8B47-4C1E-9E25-6D0B7A4C13E8}
+QX_DEFINE_GUID(IID_ILayerPreparation, 0x3F6A2D90, 0x8B47, 0x4C1E, 0x9E, 0x25, 0x6D, 0x0B, 0x7A,
+               0x4C, 0x13, 0xE8);
+
+struct ILayerPreparation : IUnknown {
+    // Rasterises, on the calling thread and without holding up frames, the image that
+    // RenderText(index, true) would show if it were made now with `text` as the layer's text
+    // (null: the layer's own), and keeps it for that call. S_OK when an image is kept; S_FALSE
+    // when the render fails (the call itself will fail the same way).
+    virtual HRESULT STDMETHODCALLTYPE PrepareText(int index, const char* text) = 0;
+    // Loads the bitmap file `path` on the calling thread and keeps it for a LoadImageFile of that
+    // path. S_OK when a bitmap is kept; S_FALSE for a slot other than 0 or 1, a null path or a
+    // file that cannot be loaded (the call itself then loads nothing either).
+    virtual HRESULT STDMETHODCALLTYPE PrepareImageFile(int slot, const char* path) = 0;
+};

@@ -1,0 +1,72 @@
+#include "overlay/prepared_images.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+bool SameStyle(const TextStyle& a, const TextStyle& b) {
+    // LOGFONTA has no padding, so its bytes are its fields.
+    return std::memcmp(&a.font, &b.font, sizeof a.font) == 0 && a.textColor == b.textColor &&
+           a.backColor == b.backColor && a.outlineColor == b.outlineColor && a.align == b.align;
+}
+
+}  // namespace
+
+bool SameRender(const TextRenderJob& a, const TextRenderJob& b) {
+    return a.text == b.text && SameStyle(a.style, b.style) && a.caption == b.caption &&
+           a.direction == b.direction && a.margin == b.margin && a.frame.width == b.frame.width &&
+           a.frame.height == b.frame.height;
+}
+
+std::optional<TextRenderResult> PreparedImages::KeepText(TextRenderJob job,
+                                                         TextRenderResult result) {
+    std::lock_guard lock(m_lock);
+    m_texts.push_back({std::move(job), std::move(result)});
+    if (m_texts.size() <= kKept) return std::nullopt;
+    std::optional<TextRenderResult> dropped = std::move(m_texts.front().result);
+    m_texts.pop_front();
+    return dropped;
+}
+
+std::optional<TextRenderResult> PreparedImages::TakeText(const TextRenderJob& job) {
+    std::lock_guard lock(m_lock);
+    for (auto it = m_texts.begin(); it != m_texts.end(); ++it) {
+        if (!SameRender(it->job, job)) continue;
+        std::optional<TextRenderResult> taken = std::move(it->result);
+        m_texts.erase(it);
+        return taken;
+    }
+    return std::nullopt;
+}
+
+std::optional<LoadedBitmap> PreparedImages::KeepBitmap(std::string path, LoadedBitmap bitmap) {
+    std::lock_guard lock(m_lock);
+    m_bitmaps.push_back({std::move(path), std::move(bitmap)});
+    if (m_bitmaps.size() <= kKept) return std::nullopt;
+    std::optional<LoadedBitmap> dropped = std::move(m_bitmaps.front().bitmap);
+    m_bitmaps.pop_front();
+    return dropped;
+}
+
+std::optional<LoadedBitmap> PreparedImages::TakeBitmap(const char* path) {
+    if (path == nullptr) return std::nullopt;
+    std::lock_guard lock(m_lock);
+    for (auto it = m_bitmaps.begin(); it != m_bitmaps.end(); ++it) {
+        if (it->path != path) continue;
+        std::optional<LoadedBitmap> taken = std::move(it->bitmap);
+        m_bitmaps.erase(it);
+        return taken;
+    }
+    return std::nullopt;
+}
+
+size_t PreparedImages::TextsKept() {
+    std::lock_guard lock(m_lock);
+    return m_texts.size();
+}
+
+size_t PreparedImages::BitmapsKept() {
+    std::lock_guard lock(m_lock);
+    return m_bitmaps.size();
+}

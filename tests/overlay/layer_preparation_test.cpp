@@ -1,0 +1,144 @@
+// ILayerPreparation: an image prepared ahead is taken by the call it was prepared for and gives
+// the bytes the call would have rendered; a call whose text, look, kind or frame size differs
+// from the preparation's renders its own. A prepared bitmap is taken by a LoadImageFile of its
+// path without reading the file again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/com/com_ptr.h"
+#include "tests/bmp/bmp_writer.h"
+#include "tests/common/test_fonts.h"
+#include "tests/overlay/overlay_probe.h"
+
+namespace {
+
+using Calls = std::function<void(IOverlayControl*)>;
+
+LOGFONTA Font(LONG height) {
+    LOGFONTA font{};
+    font.lfHeight = height;
+    std::strncpy(font.lfFaceName, "DejaVu Sans", LF_FACESIZE - 1);
+    return font;
+}
+
+struct Filter {
+    Filter() {
+        probe = OverlayFilterProbe::Create();
+        probe->SetFrameFormat(320, 180, 0);
+        const LOGFONTA font = Font(20);
+        for (int index : {0, 2}) {
+            probe->SetTextFont(index, &font);
+            probe->SetText(index, "before");
+        }
+        probe->QueryInterface(IID_ILayerPreparation,
+                              reinterpret_cast<void**>(preparation.ReleaseAndGetAddressOf()));
+    }
+    ~Filter() {
+        preparation.Reset();
+        probe->NonDelegatingRelease();
+    }
+    // The layer `index` selects: its shown flag and image bytes.
+    std::pair<bool, std::vector<BYTE>> Layer(int index) {
+        const CTextLayer& layer =
+            index == 2 ? static_cast<CTextLayer&>(probe->Caption()) : probe->Ticker();
+        const LayerImage& image = layer.Image();
+        std::vector<BYTE> bytes;
+        if (!image.Empty()) {
+            const BYTE* p = image.pixels.Data();
+            bytes.assign(p, p + size_t(image.Stride()) * size_t(image.height));
+        }
+        return {layer.IsShown(), bytes};
+    }
+
+    OverlayFilterProbe* probe = nullptr;
+    ComPtr<ILayerPreparation> preparation;
+};
+
+TEST(LayerPreparation, APreparedTextIsTakenOnlyByItsOwnRenderAndGivesItsBytes) {
+    UseTestFonts();
+    struct Case {
+        const char* name;
+        int preparedIndex;
+        const char* preparedText;  // null: the layer's own
+        Calls between;             // made after the preparation, before the render
+        int renderIndex;
+        bool taken;
+    } cases[] = {
+        {"the caption's own text", 2, nullptr, [](IOverlayControl*) {}, 2, true},
+        {"a text set before the render", 2, "after",
+         [](IOverlayControl* c) { c->SetText(2, "after"); }, 2, true},
+        {"a text other than the one set", 2, "after",
+         [](IOverlayControl* c) { c->SetText(2, "other"); }, 2, false},
+        {"a look set after the preparation", 2, nullptr,
+         [](IOverlayControl* c) { c->SetTextForeColor(2, 0x0000FF00); }, 2, false},
+        {"a font set after the preparation", 0, nullptr,
+         [](IOverlayControl* c) {
+             const LOGFONTA font = Font(24);
+             c->SetTextFont(0, &font);
+         },
+         0, false},
+        {"the ticker in the direction prepared", 1, "down",
+         [](IOverlayControl* c) { c->SetText(1, "down"); }, 1, true},
+        {"the ticker in the other direction", 0, "down",
+         [](IOverlayControl* c) { c->SetText(1, "down"); }, 1, false},
+        {"a margin set after the preparation", 0, nullptr,
+         [](IOverlayControl* c) { c->SetTickerMargin(6); }, 0, false},
+        {"another frame size", 2, nullptr,
+         [](IOverlayControl* c) {
+             static_cast<OverlayFilterProbe*>(c)->SetFrameFormat(480, 270, 0);
+         },
+         2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Filter prepared, plain;
+        ASSERT_EQ(prepared.preparation->PrepareText(c.preparedIndex, c.preparedText), S_OK);
+        ASSERT_EQ(prepared.probe->Prepared().TextsKept(), 1u);
+        for (Filter* f : {&prepared, &plain}) {
+            c.between(f->probe);
+            ASSERT_EQ(f->probe->RenderText(c.renderIndex, true), S_OK);
+        }
+        EXPECT_EQ(prepared.probe->Prepared().TextsKept(), c.taken ? 0u : 1u);
+        const auto shown = prepared.Layer(c.renderIndex), expected = plain.Layer(c.renderIndex);
+        EXPECT_TRUE(shown.first);
+        EXPECT_FALSE(shown.second.empty());
+        EXPECT_TRUE(shown == expected) << "the image differs from the call's own render";
+    }
+}
+
+TEST(LayerPreparation, OnlyTheMostRecentPreparationsAreKept) {
+    UseTestFonts();
+    Filter f;
+    for (size_t i = 0; i < PreparedImages::kKept + 3; ++i)
+        ASSERT_EQ(f.preparation->PrepareText(2, ("text " + std::to_string(i)).c_str()), S_OK);
+    EXPECT_EQ(f.probe->Prepared().TextsKept(), PreparedImages::kKept);
+}
+
+TEST(LayerPreparation, APreparedBitmapIsTakenByALoadOfItsPathWithoutReadingTheFile) {
+    char dir[] = "/tmp/qx_prepare_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/logo.bmp", other = std::string(dir) + "/b.bmp";
+    ASSERT_TRUE(bmpwriter::Write24(path, 40, 20, [](int32_t x, int32_t) { return uint32_t(x); }));
+    ASSERT_TRUE(bmpwriter::Write24(other, 8, 4, [](int32_t, int32_t) { return 0u; }));
+    Filter f;
+    ASSERT_EQ(f.preparation->PrepareImageFile(1, path.c_str()), S_OK);
+    EXPECT_EQ(f.preparation->PrepareImageFile(2, path.c_str()), S_FALSE);
+    EXPECT_EQ(f.preparation->PrepareImageFile(0, (std::string(dir) + "/none.bmp").c_str()),
+              S_FALSE);
+    // Gone from the disk: only the prepared bitmap can fill the slot.
+    std::remove(path.c_str());
+    ASSERT_EQ(f.probe->LoadImageFile(0, other.c_str()), S_OK);
+    EXPECT_EQ(f.probe->ImageSlot(0).Bitmap().Info().bmWidth, 8) << "another path took it";
+    ASSERT_EQ(f.probe->LoadImageFile(0, path.c_str()), S_OK);
+    EXPECT_EQ(f.probe->ImageSlot(0).Bitmap().Info().bmWidth, 40);
+    EXPECT_EQ(f.probe->Prepared().BitmapsKept(), 0u);
+    std::remove(other.c_str());
+    rmdir(dir);
+}
+
+}  // namespace
