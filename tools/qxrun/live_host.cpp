@@ -58,6 +58,8 @@ size_t LiveHost::BeforeFrame(int64_t frame, IOverlayControl* control) {
 }
 
 void LiveHost::Finish() {
+    // The feed's renders reach the filter: they end before it may go.
+    m_feed.reset();
     m_watcher.reset();
     if (!m_server) return;
     m_applier->Finish(m_frames);

@@ -14,71 +14,12 @@
 #include <thread>
 
 #include "control/line_parser.h"
-#include "qxfilter/layer_preparation.h"
-#include "tests/include/recording_control.h"
+#include "tests/qxrun/live/preparing_control.h"
 #include "tools/qxrun/live/live_applier.h"
 #include "tools/qxrun/live/preparation_plan.h"
 
 namespace qxrun::testing {
 namespace {
-
-// A RecordingControl with ILayerPreparation whose preparations wait until the test opens the
-// gate. The streaming thread's calls are recorded as RecordingControl records them; the
-// preparer's, which come from another thread, in a list of their own.
-class PreparingControl : public RecordingControl, public ILayerPreparation {
-  public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_ILayerPreparation && ppv != nullptr) {
-            *ppv = static_cast<ILayerPreparation*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return RecordingControl::QueryInterface(riid, ppv);
-    }
-    // Counted without recording: the preparer's thread releases its reference.
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --m_refs; }
-
-    HRESULT STDMETHODCALLTYPE PrepareText(int index, const char* text) override {
-        return Prepare("PrepareText(" + std::to_string(index) + ", " +
-                       (text != nullptr ? "\"" + std::string(text) + "\"" : "null") + ")");
-    }
-    HRESULT STDMETHODCALLTYPE PrepareImageFile(int slot, const char* path) override {
-        return Prepare("PrepareImageFile(" + std::to_string(slot) + ", \"" + path + "\")");
-    }
-
-    void Open() {
-        std::lock_guard lock(m_lock);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    // Waits (a minute at most) until `count` preparations have begun.
-    bool WaitForPreparations(size_t count) {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::minutes(1),
-                                  [&] { return m_prepared.size() >= count; });
-    }
-    std::vector<std::string> Prepared() {
-        std::lock_guard lock(m_lock);
-        return m_prepared;
-    }
-    ULONG References() const { return m_refs.load(); }
-
-  private:
-    HRESULT Prepare(std::string what) {
-        std::unique_lock lock(m_lock);
-        m_prepared.push_back(std::move(what));
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_open; });
-        return S_OK;
-    }
-
-    std::atomic<ULONG> m_refs{1};
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_open = false;
-    std::vector<std::string> m_prepared;
-};
 
 class LivePreparation : public ::testing::Test {
   protected:

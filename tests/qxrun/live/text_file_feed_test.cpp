@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/include/recording_control.h"
+#include "tests/qxrun/live/preparing_control.h"
 #include "tests/qxrun/stream_fixture.h"
 #include "tools/qxrun/live/text_file_feed.h"
 
@@ -48,18 +48,20 @@ class TextFileFeedTest : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_EQ(m_watcher->Latest(i).text, text);
     }
+    void TearDown() override { m_control.Open(); }
     // The calls made before `frame`.
     std::vector<std::string> Frame(int64_t frame, ITickerPasses* passes) {
         m_control.calls.clear();
         m_feed->BeforeFrame(frame, &m_control, passes);
         std::vector<std::string> calls;
         for (const std::string& c : m_control.calls)
-            if (c.rfind("IsTextShown", 0) != 0) calls.push_back(c);
+            if (c.rfind("IsTextShown", 0) != 0 && c.rfind("QueryInterface", 0) != 0)
+                calls.push_back(c);
         return calls;
     }
 
     TempDir m_dir;
-    RecordingControl m_control;
+    PreparingControl m_control;
     SettingsMemory m_memory;
     FakePasses m_passes;
     std::unique_ptr<TextFileWatcher> m_watcher;
@@ -69,6 +71,7 @@ class TextFileFeedTest : public ::testing::Test {
 using Calls = std::vector<std::string>;
 
 TEST_F(TextFileFeedTest, ShowsAStableChangeAndHoldsATickersUntilItsPassEnds) {
+    m_control.offersPreparation = false;
     // The texts at the start, from frame 0, the ticker's too.
     EXPECT_EQ(Frame(0, &m_passes), (Calls{"SetText(0, \"t0\")", "RenderText(0, true)",
                                           "SetText(2, \"c0\")", "RenderText(2, true)"}));
@@ -120,6 +123,34 @@ TEST_F(TextFileFeedTest, ShowsAStableChangeAndHoldsATickersUntilItsPassEnds) {
     Replace(m_dir.File("ticker.txt"), "t4");
     Frame(12, nullptr);
     EXPECT_EQ(Frame(13, nullptr), (Calls{"SetText(0, \"t4\")", "RenderText(0, true)"}));
+}
+
+// With a filter that prepares, a change is rendered ahead while frames go on, and shown at the
+// first frame after the render is ready; a ticker's render runs while its pass runs out. The
+// texts at the start still show from frame 0.
+TEST_F(TextFileFeedTest, AChangeIsRenderedAheadAndShownOnceReady) {
+    EXPECT_EQ(Frame(0, &m_passes), (Calls{"SetText(0, \"t0\")", "RenderText(0, true)",
+                                          "SetText(2, \"c0\")", "RenderText(2, true)"}));
+    Replace(m_dir.File("caption.txt"), "c1");
+    Replace(m_dir.File("ticker.txt"), "t1");
+    EXPECT_EQ(Frame(1, &m_passes), Calls{});  // seen
+    EXPECT_EQ(Frame(2, &m_passes), Calls{});  // stable: the renders begin
+    ASSERT_TRUE(m_control.WaitForPreparations(1));
+    for (int64_t frame = 3; frame < 8; ++frame) EXPECT_EQ(Frame(frame, &m_passes), Calls{});
+    m_control.Open();
+    ASSERT_TRUE(m_control.WaitForPreparations(2));
+    Calls shown;
+    int64_t frame = 8;
+    for (; frame < 60000 && shown.empty(); ++frame) {
+        shown = Frame(frame, &m_passes);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(shown, (Calls{"SetText(2, \"c1\")", "RenderText(2, true)"}));
+    EXPECT_EQ(m_control.Prepared(),
+              (std::vector<std::string>{"PrepareText(0, \"t1\")", "PrepareText(2, \"c1\")"}));
+    EXPECT_EQ(Frame(frame++, &m_passes), Calls{});  // the ticker's pass runs on
+    m_passes.ended = 1;
+    EXPECT_EQ(Frame(frame, &m_passes), (Calls{"SetText(0, \"t1\")", "RenderText(0, true)"}));
 }
 
 }  // namespace

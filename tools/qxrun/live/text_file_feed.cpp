@@ -33,6 +33,9 @@ size_t TextFileFeed::BeforeFrame(int64_t frame, IOverlayControl* control, ITicke
         const int renderIndex = caption ? 2 : m_memory.TickerIndex();
         bool shown = false;
         control->IsTextShown(renderIndex, &shown);
+        // A change, not the text at the start: rendered ahead while the ticker's pass runs out.
+        const bool rendering =
+            shown && st.applied && !Prepared(st, latest.text, renderIndex, control);
         if (!caption && shown && st.applied && passes != nullptr) {
             ULONG now = 0;
             if (passes->GetTickerPassesEnded(&now) == S_OK) {
@@ -40,14 +43,33 @@ size_t TextFileFeed::BeforeFrame(int64_t frame, IOverlayControl* control, ITicke
                 if (now == *st.passMark) continue;  // the current pass is still running
             }
         }
+        if (rendering) continue;
         control->SetText(index, latest.text.c_str());
         if (shown) control->RenderText(renderIndex, true);
         st.applied = true;
         st.appliedText = latest.text;
         st.passMark.reset();
+        st.prepared.reset();
         ++changed;
     }
     return changed;
+}
+
+bool TextFileFeed::Prepared(FileState& st, const std::string& text, int renderIndex,
+                            IOverlayControl* control) {
+    if (!st.prepared || st.preparedText != text) {
+        ComPtr<ILayerPreparation> target;
+        control->QueryInterface(IID_ILayerPreparation,
+                                reinterpret_cast<void**>(target.ReleaseAndGetAddressOf()));
+        if (!target) return true;
+        Preparation render;
+        render.kind = Preparation::Kind::kText;
+        render.index = renderIndex;
+        render.text = text;
+        st.prepared = m_preparer.Start(std::move(target), {std::move(render)});
+        st.preparedText = text;
+    }
+    return st.prepared->ready.load();
 }
 
 }  // namespace qxrun
