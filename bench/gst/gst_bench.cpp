@@ -14,6 +14,10 @@
 //                after frame in this thread: what the layers cost without GStreamer around them
 //   FilterInGraph  the same scene on COverlayFilter in its own graph, as the compositing
 //                benchmark measures it (input copy, layers, output copy)
+//   WithoutHeld, SceneHeld  Without and Scene with a tee of two branches after rawvideoparse,
+//                `tee ! [qxoverlay !] fakesink  t. ! fakesink` in one thread: the frame reaches
+//                the element while the tee holds it for the second branch, so the element may
+//                not write it and composites it into an output buffer of its pool
 // A pipeline's time is the process's CPU time (every thread) from PLAYING to the end of the
 // stream, divided by the frames it carried. Goals: Scene / Without <= 1.3; (Scene - Without) /
 // FilterInGraph <= 1.05.
@@ -54,13 +58,22 @@ constexpr int kFrames = 300;
 // faster than real ones).
 constexpr int kDistinctFrames = 8;
 
-enum class Variant { kWithout, kPassThrough, kScene, kFilterAlone, kFilterInGraph };
-constexpr std::pair<const char*, Variant> kVariants[] = {
-    {"Without", Variant::kWithout},
-    {"PassThrough", Variant::kPassThrough},
-    {"Scene", Variant::kScene},
-    {"FilterAlone", Variant::kFilterAlone},
-    {"FilterInGraph", Variant::kFilterInGraph}};
+enum class Variant {
+    kWithout,
+    kPassThrough,
+    kScene,
+    kFilterAlone,
+    kFilterInGraph,
+    kWithoutHeld,
+    kSceneHeld
+};
+constexpr std::pair<const char*, Variant> kVariants[] = {{"Without", Variant::kWithout},
+                                                         {"PassThrough", Variant::kPassThrough},
+                                                         {"Scene", Variant::kScene},
+                                                         {"FilterAlone", Variant::kFilterAlone},
+                                                         {"FilterInGraph", Variant::kFilterInGraph},
+                                                         {"WithoutHeld", Variant::kWithoutHeld},
+                                                         {"SceneHeld", Variant::kSceneHeld}};
 
 std::string TempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() / ("qx_gst_bench_" + name)).string();
@@ -107,15 +120,41 @@ double ProcessCpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
+// Waits until the first frame's caps reached the sink named "sink" (the scene needs the frame
+// size); false after 10 s.
+bool WaitForCaps(GstElement* pipeline) {
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    if (sink == nullptr) return false;
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    bool negotiated = false;
+    for (int wait = 0; wait < 1000 && !negotiated; ++wait) {
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        negotiated = caps != nullptr;
+        if (caps != nullptr) {
+            gst_caps_unref(caps);
+        } else {
+            g_usleep(10'000);
+        }
+    }
+    gst_object_unref(pad);
+    gst_object_unref(sink);
+    return negotiated;
+}
+
 // One run of the pipeline; the process's CPU seconds per frame from PLAYING to the end, or a
 // negative value when it failed.
 double RunPipeline(const BenchSize& size, Variant variant) {
+    const bool held = variant == Variant::kWithoutHeld || variant == Variant::kSceneHeld;
+    const bool element = variant != Variant::kWithout && variant != Variant::kWithoutHeld;
+    // Without queues both branches run in the streaming thread; sinks that do not wait for a
+    // preroll let the first branch's sink block in PAUSED without holding the state change up.
+    const std::string sink = held ? " ! fakesink name=sink async=false" : " ! fakesink name=sink";
     const std::string description =
         "filesrc location=" + InputFile(size) +
         " blocksize=" + std::to_string(size.width * size.height * 2) +
         " ! rawvideoparse format=yuy2 framerate=25/1 width=" + std::to_string(size.width) +
-        " height=" + std::to_string(size.height) +
-        (variant == Variant::kWithout ? "" : " ! qxoverlay name=qx") + " ! fakesink";
+        " height=" + std::to_string(size.height) + (held ? " ! tee name=t" : "") +
+        (element ? " ! qxoverlay name=qx" : "") + sink + (held ? " t. ! fakesink async=false" : "");
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
     if (pipeline == nullptr) {
@@ -127,9 +166,10 @@ double RunPipeline(const BenchSize& size, Variant variant) {
     // Preroll first (the first frame passes), so the scene can be rendered at the frame's size.
     gst_element_set_state(pipeline, GST_STATE_PAUSED);
     if (gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND) ==
-        GST_STATE_CHANGE_SUCCESS) {
+            GST_STATE_CHANGE_SUCCESS &&
+        WaitForCaps(pipeline)) {
         bool ok = true;
-        if (variant == Variant::kScene) {
+        if (variant == Variant::kScene || variant == Variant::kSceneHeld) {
             GstElement* qx = gst_bin_get_by_name(GST_BIN(pipeline), "qx");
             for (const std::string& line : bench_scene::SceneLines(TempPath(""))) {
                 gchar* reply = nullptr;
@@ -264,6 +304,20 @@ class RatioReporter : public CFrameTimeReporter {
             std::printf("  %-10s %7.0fus %7.0fus %7.0fus %7.0fus %7.0fus %9.2f %9.2f %9.2f %9.2f\n",
                         size.name, *without, *pass, *scene, *alone, *graph, *scene / *without,
                         *pass / *without, (*scene - *without) / *graph,
+                        (*scene - *without) / *alone);
+        }
+        std::printf("\nFrames held by a tee (the element composites into output buffers)\n");
+        std::printf("  %-10s %9s %9s %9s %9s %9s\n", "size", "Without", "Scene", "Scene/W",
+                    "add/Grph", "add/Alone");
+        for (const BenchSize& size : kSizes) {
+            const auto t = [&](const char* variant) {
+                return FrameTime(std::string(variant) + "/" + size.name);
+            };
+            const auto without = t("WithoutHeld"), scene = t("SceneHeld"), alone = t("FilterAlone"),
+                       graph = t("FilterInGraph");
+            if (!without || !scene || !alone || !graph) continue;
+            std::printf("  %-10s %7.0fus %7.0fus %9.2f %9.2f %9.2f\n", size.name, *without, *scene,
+                        *scene / *without, (*scene - *without) / *graph,
                         (*scene - *without) / *alone);
         }
     }
