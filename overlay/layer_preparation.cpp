@@ -5,15 +5,23 @@
 
 #include "overlay/overlay_filter.h"
 
-STDMETHODIMP COverlayFilter::PrepareText(int index, const char* text) {
+STDMETHODIMP COverlayFilter::CaptureText(int index, const char* text, ULONG* capture) {
+    if (capture == nullptr) return E_POINTER;
     TextRenderJob job;
     {
         CAutoLock lock(&m_csSettings);
         job = TextLayer(index)->PreviewRender(index, text, m_layerFrame);
     }
-    TextRenderResult result = RunTextRender(job);
+    *capture = m_prepared.Capture(std::move(job));
+    return S_OK;
+}
+
+STDMETHODIMP COverlayFilter::PrepareCapture(ULONG capture) {
+    std::optional<TextRenderJob> job = m_prepared.TakeCapture(capture);
+    if (!job) return S_FALSE;
+    TextRenderResult result = RunTextRender(*job);
     if (!result.rendered) return S_FALSE;
-    m_prepared.KeepText(std::move(job), std::move(result));
+    m_prepared.KeepText(std::move(*job), std::move(result));
     return S_OK;
 }
 

@@ -95,9 +95,10 @@ class COverlayFilter : public CFrameTransformFilter,
     // ITickerPasses (the host-private interface): E_POINTER for a null pointer.
     STDMETHODIMP GetTickerPassesEnded(ULONG* passes) override;
 
-    // ILayerPreparation (host-private): the render or load runs on the caller's thread; the
-    // settings lock covers only taking a copy of the look.
-    STDMETHODIMP PrepareText(int index, const char* text) override;
+    // ILayerPreparation (host-private): CaptureText copies the look under the settings lock;
+    // the render or load runs on the caller's thread without it.
+    STDMETHODIMP CaptureText(int index, const char* text, ULONG* capture) override;
+    STDMETHODIMP PrepareCapture(ULONG capture) override;
     STDMETHODIMP PrepareImageFile(int slot, const char* path) override;
 
     // For in-process hosts that bring their own frames (the GStreamer element), in place of the

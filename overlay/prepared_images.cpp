@@ -19,6 +19,25 @@ bool SameRender(const TextRenderJob& a, const TextRenderJob& b) {
            a.frame.height == b.frame.height;
 }
 
+ULONG PreparedImages::Capture(TextRenderJob job) {
+    std::lock_guard lock(m_lock);
+    if (++m_lastCapture == 0) ++m_lastCapture;  // 0 is never a capture
+    m_captures.emplace_back(m_lastCapture, std::move(job));
+    if (m_captures.size() > kKept) m_captures.pop_front();
+    return m_lastCapture;
+}
+
+std::optional<TextRenderJob> PreparedImages::TakeCapture(ULONG capture) {
+    std::lock_guard lock(m_lock);
+    for (auto it = m_captures.begin(); it != m_captures.end(); ++it) {
+        if (it->first != capture) continue;
+        std::optional<TextRenderJob> taken = std::move(it->second);
+        m_captures.erase(it);
+        return taken;
+    }
+    return std::nullopt;
+}
+
 std::optional<TextRenderResult> PreparedImages::KeepText(TextRenderJob job,
                                                          TextRenderResult result) {
     std::lock_guard lock(m_lock);

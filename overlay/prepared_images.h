@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "overlay/loaded_bitmap.h"
 #include "overlay/text_layer.h"
@@ -24,6 +25,12 @@ bool SameRender(const TextRenderJob& a, const TextRenderJob& b);
 class PreparedImages {
   public:
     static constexpr size_t kKept = 8;
+
+    // Numbers a render to prepare later (the number is never 0); the oldest capture is forgotten
+    // when more than kKept wait.
+    ULONG Capture(TextRenderJob job);
+    // The render captured as `capture`, taken out; none when it is unknown or forgotten.
+    std::optional<TextRenderJob> TakeCapture(ULONG capture);
 
     // Keeps a finished text image (`result.rendered`); returns the oldest one when more than
     // kKept are kept.
@@ -50,6 +57,8 @@ class PreparedImages {
         LoadedBitmap bitmap;
     };
     std::mutex m_lock;
+    std::deque<std::pair<ULONG, TextRenderJob>> m_captures;  // oldest first
+    ULONG m_lastCapture = 0;
     std::deque<Text> m_texts;  // oldest first
     std::deque<Bitmap> m_bitmaps;
 };

@@ -109,7 +109,7 @@ STDMETHODIMP COverlayFilter::IsTextShown(int index, bool* shown) {
 // The glyphs are rasterised outside the settings lock, so a frame never waits for a glyph run: the
 // lock covers taking a copy of the look and handing the finished image over (text_layer.h says
 // when a finished image is stale and what happens to it then). An image a host prepared for this
-// very render (PrepareText) is taken in place of rasterising.
+// very render (CaptureText, PrepareCapture) is taken in place of rasterising.
 STDMETHODIMP COverlayFilter::RenderText(int index, bool show) {
     CTextLayer* const layer = TextLayer(index);
     std::optional<TextRenderJob> job;

@@ -1,7 +1,8 @@
 // ILayerPreparation: a private interface of the TORVEN QX Filter for our own hosts (qxrun, the
 // GStreamer element), beside the published IOverlayControl, which it leaves as it is. A host that
 // makes its control calls on the streaming thread between frames uses it to have the slow part of
-// a RenderText or a LoadImageFile done beforehand, on a thread of its own: the call, made later
+// a RenderText or a LoadImageFile done beforehand, on a thread of its own (a text's look is
+// captured between frames, where the settings are free, and rasterised there): the call, made later
 // between frames, then finds its image ready and takes it at once instead of holding up the next
 // frame.
 //
@@ -22,11 +23,17 @@ QX_DEFINE_GUID(IID_ILayerPreparation, 0x3F6A2D90, 0x8B47, 0x4C1E, 0x9E, 0x25, 0x
                0x4C, 0x13, 0xE8);
 
 struct ILayerPreparation : IUnknown {
-    // Rasterises, on the calling thread and without holding up frames, the image that
-    // RenderText(index, true) would show if it were made now with `text` as the layer's text
-    // (null: the layer's own), and keeps it for that call. S_OK when an image is kept; S_FALSE
-    // when the render fails (the call itself will fail the same way).
-    virtual HRESULT STDMETHODCALLTYPE PrepareText(int index, const char* text) = 0;
+    // Takes a copy, now, of what RenderText(index, true) would render if it were made now with
+    // `text` as the layer's text (null: the layer's own), and numbers it in *capture for
+    // PrepareCapture. Cheap, but it takes the lock a frame holds while it is composited: call it
+    // where no frame runs, between two frames on the streaming thread. The most recent captures not
+    // yet prepared are kept; older ones are forgotten. S_OK; E_POINTER for a null capture.
+    virtual HRESULT STDMETHODCALLTYPE CaptureText(int index, const char* text, ULONG* capture) = 0;
+    // Rasterises capture `capture` on the calling thread, without holding up frames, and keeps the
+    // image for the RenderText it was captured for. S_OK when an image is kept; S_FALSE when the
+    // render fails (the call itself will fail the same way) or the capture is unknown or
+    // forgotten.
+    virtual HRESULT STDMETHODCALLTYPE PrepareCapture(ULONG capture) = 0;
     // Loads the bitmap file `path` on the calling thread and keeps it for a LoadImageFile of that
     // path. S_OK when a bitmap is kept; S_FALSE for a slot other than 0 or 1, a null path or a
     // file that cannot be loaded (the call itself then loads nothing either).

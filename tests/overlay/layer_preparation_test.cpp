@@ -55,6 +55,13 @@ struct Filter {
         return {layer.IsShown(), bytes};
     }
 
+    // A text prepared as a host prepares it: captured, then rasterised.
+    HRESULT PrepareText(int index, const char* text) {
+        ULONG capture = 0;
+        if (preparation->CaptureText(index, text, &capture) != S_OK) return E_FAIL;
+        return preparation->PrepareCapture(capture);
+    }
+
     OverlayFilterProbe* probe = nullptr;
     ComPtr<ILayerPreparation> preparation;
 };
@@ -97,7 +104,7 @@ TEST(LayerPreparation, APreparedTextIsTakenOnlyByItsOwnRenderAndGivesItsBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Filter prepared, plain;
-        ASSERT_EQ(prepared.preparation->PrepareText(c.preparedIndex, c.preparedText), S_OK);
+        ASSERT_EQ(prepared.PrepareText(c.preparedIndex, c.preparedText), S_OK);
         ASSERT_EQ(prepared.probe->Prepared().TextsKept(), 1u);
         for (Filter* f : {&prepared, &plain}) {
             c.between(f->probe);
@@ -115,8 +122,16 @@ TEST(LayerPreparation, OnlyTheMostRecentPreparationsAreKept) {
     UseTestFonts();
     Filter f;
     for (size_t i = 0; i < PreparedImages::kKept + 3; ++i)
-        ASSERT_EQ(f.preparation->PrepareText(2, ("text " + std::to_string(i)).c_str()), S_OK);
+        ASSERT_EQ(f.PrepareText(2, ("text " + std::to_string(i)).c_str()), S_OK);
     EXPECT_EQ(f.probe->Prepared().TextsKept(), PreparedImages::kKept);
+    // Captures waiting to be rasterised likewise; an unknown one prepares nothing.
+    std::vector<ULONG> captures(PreparedImages::kKept + 1);
+    for (ULONG& capture : captures) ASSERT_EQ(f.preparation->CaptureText(2, "x", &capture), S_OK);
+    EXPECT_EQ(f.preparation->PrepareCapture(captures.front()), S_FALSE) << "not forgotten";
+    EXPECT_EQ(f.preparation->PrepareCapture(captures.back()), S_OK);
+    EXPECT_EQ(f.preparation->PrepareCapture(captures.back()), S_FALSE) << "prepared twice";
+    EXPECT_EQ(f.preparation->PrepareCapture(0), S_FALSE);
+    EXPECT_EQ(f.preparation->CaptureText(2, "x", nullptr), E_POINTER);
 }
 
 TEST(LayerPreparation, APreparedBitmapIsTakenByALoadOfItsPathWithoutReadingTheFile) {

@@ -34,7 +34,8 @@ class PreparingControl : public RecordingControl, public ILayerPreparation {
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
     ULONG STDMETHODCALLTYPE Release() override { return --m_refs; }
 
-    HRESULT STDMETHODCALLTYPE PrepareText(int index, const char* text) override {
+    // Recorded as the render it prepares when it is prepared.
+    HRESULT STDMETHODCALLTYPE CaptureText(int index, const char* text, ULONG* capture) override {
         std::string what = "PrepareText(" + std::to_string(index) + ", ";
         if (text == nullptr) {
             what += "null";
@@ -43,7 +44,19 @@ class PreparingControl : public RecordingControl, public ILayerPreparation {
             what += text;
             what += '"';
         }
-        return Prepare(what + ")");
+        std::lock_guard lock(m_lock);
+        m_captures.push_back(what + ")");
+        *capture = ULONG(m_captures.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE PrepareCapture(ULONG capture) override {
+        std::string what;
+        {
+            std::lock_guard lock(m_lock);
+            if (capture == 0 || capture > m_captures.size()) return S_FALSE;
+            what = m_captures[capture - 1];
+        }
+        return Prepare(what);
     }
     HRESULT STDMETHODCALLTYPE PrepareImageFile(int slot, const char* path) override {
         return Prepare("PrepareImageFile(" + std::to_string(slot) + ", \"" + path + "\")");
@@ -80,6 +93,7 @@ class PreparingControl : public RecordingControl, public ILayerPreparation {
     std::condition_variable m_changed;
     bool m_open = false;
     std::vector<std::string> m_prepared;
+    std::vector<std::string> m_captures;  // by capture number - 1
 };
 
 }  // namespace qxrun::testing

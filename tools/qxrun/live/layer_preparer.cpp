@@ -11,6 +11,10 @@ LayerPreparer::~LayerPreparer() {
 std::shared_ptr<const LayerPreparer::Ticket> LayerPreparer::Start(
     ComPtr<ILayerPreparation> target, std::vector<Preparation> preparations) {
     auto ticket = std::make_shared<Ticket>();
+    for (Preparation& p : preparations) {
+        if (p.kind == Preparation::Kind::kText)
+            target->CaptureText(p.index, p.text ? p.text->c_str() : nullptr, &p.capture);
+    }
     {
         std::lock_guard lock(m_lock);
         if (m_stopping) return ticket;  // never ready: the stream has ended
@@ -45,7 +49,7 @@ void LayerPreparer::Run() {
         // does the work itself, with the same result.
         for (const Preparation& p : job.preparations) {
             if (p.kind == Preparation::Kind::kText) {
-                job.target->PrepareText(p.index, p.text ? p.text->c_str() : nullptr);
+                if (p.capture != 0) job.target->PrepareCapture(p.capture);
             } else {
                 job.target->PrepareImageFile(p.index, p.path.c_str());
             }

@@ -1,8 +1,9 @@
-// A thread of the live applier's own that runs the preparations of requests (preparation_plan.h)
-// through the filter's ILayerPreparation, one request's after the other in the order they were
-// handed in, so that the streaming thread never rasterises a text or reads a bitmap file itself
-// when it makes a prepared request. Each request's preparations give it a ticket that reads ready
-// once they have all run; the streaming thread polls it before each frame and never waits.
+// A thread of the live applier's own (and of the --text-file feed's) that runs the preparations
+// of requests (preparation_plan.h) through the filter's ILayerPreparation, one request's after the
+// other in the order they were handed in, so that the streaming thread never rasterises a text or
+// reads a bitmap file itself when it makes a prepared request. Each request's preparations give it
+// a ticket that reads ready once they have all run; the streaming thread polls it before each frame
+// and never waits.
 #pragma once
 
 #include <atomic>
@@ -31,8 +32,10 @@ class LayerPreparer {
     // Stop().
     ~LayerPreparer();
 
-    // Hands one request's preparations to the thread (started with the first). `target` is held
-    // until they have run.
+    // Hands one request's preparations to the thread (started with the first). Call it between
+    // frames on the streaming thread: the looks of the texts are captured here, where no frame
+    // holds the settings, and only the rasterising is left to the thread. `target` is held until
+    // the preparations have run.
     std::shared_ptr<const Ticket> Start(ComPtr<ILayerPreparation> target,
                                         std::vector<Preparation> preparations);
     // Waits for the preparation that runs, drops those not begun (their tickets never read

@@ -20,6 +20,7 @@ struct Preparation {
     int index = 0;                    // the text index or the image slot
     std::optional<std::string> text;  // kText: none renders the layer's own text
     std::string path;                 // kImageFile
+    ULONG capture = 0;                // kText: the filter's copy of the render (CaptureText)
 };
 
 std::vector<Preparation> PlanPreparations(const std::vector<qxcontrol::ControlCall>& calls);
