@@ -191,8 +191,7 @@ void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
     const auto coversNothing = [](__m256i) { return _mm256_setzero_si256(); };
     if (opacity >= 1 && opacity <= 255) {
         // In word lanes: d + ((s w) >> 8) - ((d w) >> 8) as two high multiplies by 256 w (exact:
-        // s w < 2^16, and the sum stays within 0..255, so the BGRA path's clamp never acts); a
-        // keyed pixel keeps d.
+        // s w < 2^16, and the sum stays within 0..255, so the BGRA path's clamp never acts).
         const __m256i weight = _mm256_set1_epi16(static_cast<short>(opacity << 8));
         FusedRow(
             frame, layer, rowPixels, first, end, leftOut,
@@ -200,14 +199,14 @@ void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
                 __m256i layerLow, __m256i layerHigh, __m256i v, __m256i next) {
                 const ChannelWords d = SixteenPixelsToClampedWords(toWords, v, next);
                 const ChannelWords s = LayerWords(layerLow, layerHigh);
-                const __m256i key = KeyWords(layerLow, layerHigh, keyPixel);
+                // A keyed pixel weighs 0: both products vanish and it keeps d.
+                const __m256i w =
+                    _mm256_andnot_si256(KeyWords(layerLow, layerHigh, keyPixel), weight);
                 const auto blend = [&](__m256i dc, __m256i sc) {
-                    const __m256i delta = _mm256_sub_epi16(_mm256_mulhi_epu16(sc, weight),
-                                                           _mm256_mulhi_epu16(dc, weight));
-                    return _mm256_add_epi16(dc, _mm256_andnot_si256(key, delta));
+                    return _mm256_add_epi16(
+                        dc, _mm256_sub_epi16(_mm256_mulhi_epu16(sc, w), _mm256_mulhi_epu16(dc, w)));
                 };
-                return WordsToYuy2(WordConstants{},
-                                   {blend(d.b, s.b), blend(d.g, s.g), blend(d.r, s.r)});
+                return WordsToYuy2(toYuy2, {blend(d.b, s.b), blend(d.g, s.g), blend(d.r, s.r)});
             },
             coversNothing);
         return;
