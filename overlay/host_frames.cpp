@@ -72,11 +72,14 @@ void COverlayFilter::CompositeHostFrame(LONG width, LONG height, const BYTE* inp
                  input + ptrdiff_t{top} * inputStride, inputStride);
     };
     const BandStep writeBand = [&](LONG top, LONG end) {
-        CopyRows(end - top, output + ptrdiff_t{top} * outputStride, outputStride,
-                 canvas + ptrdiff_t{top} * rowBytes, rowBytes);
+        (m_streamOutput ? CopyRowsStreamed : CopyRows)(
+            end - top, output + ptrdiff_t{top} * outputStride, outputStride,
+            canvas + ptrdiff_t{top} * rowBytes, rowBytes);
     };
     CompositeFrame(WorkFrameView{canvas, width, height, rowBytes, kYuy2Bytes * 8},
                    readInput ? readBand : nullptr, onOutput ? nullptr : writeBand);
+    // Streamed bands reach memory before the host hands the frame on.
+    if (!onOutput && m_streamOutput) FenceStreamedStores();
 }
 
 void COverlayFilter::SeedSpray(uint32_t seed) {
