@@ -15,8 +15,8 @@
 // rectangle YUY2ToARGB, ARGBBlend of the layer, ARGBToYUY2 back) over the scene's rectangles. The
 // table at the end gives the ratios. Beside them, the time to bring the drawing's prepared copy up
 // to date after a change to every row, and after one stamp, and a long stroke painted as a union
-// against stamping every step, and the pass-through and the scene with the output copy cached and
-// streamed in turns.
+// against stamping every step. Paired cases run two ways in turns in one loop: each case against
+// the pass-through, the output copy cached against streamed, and bands of other heights.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -129,6 +130,8 @@ class Rig {
     const CDrawingCanvas& Drawing() { return m_rig.Filter().Drawing(); }
     bool StreamsOutput() { return m_rig.Filter().StreamsOutput(); }
     void StreamOutput(bool stream) { m_rig.Filter().StreamOutput(stream); }
+    LONG BandRows() { return m_rig.Filter().BandRows(); }
+    void SetBandRows(LONG rows) { m_rig.Filter().SetBandRows(rows); }
 
     bool Frame() { return m_rig.Frame(); }
     const BYTE* Input() const { return m_rig.Input(); }
@@ -235,19 +238,24 @@ void Frames(benchmark::State& state, BenchSize size, BenchCase c) {
     if (c.layers & (kSparseDrawing | kFullDrawing)) state.counters["drawn"] = rig.Drawn();
 }
 
-// The same case with the output copy cached and streamed, in turns of a few frames each in one
-// loop, so a machine whose load changes meanwhile slows both alike: the counters give each way's
-// median time per frame over the turns and the median of the turns' ratios (streamed / cached).
-void OutputStoresPaired(benchmark::State& state, BenchSize size, BenchCase c) {
+// Two ways of running frames in turns of a few frames each in one loop, so that load which changes
+// meanwhile weighs on both alike: the counters give each way's median time per frame over the
+// turns (a_us, b_us) and the median of the turns' ratios (b/a). Each way is a case and a setting
+// of the filter made once its rig is running.
+struct PairedWay {
+    BenchCase scene;
+    std::function<void(Rig&)> set;
+};
+void Paired(benchmark::State& state, BenchSize size, const PairedWay& a, const PairedWay& b) {
     const int ring = RingFrames(size_t(size.width) * size.height * 2);
-    Rig cached(size.width, size.height, c.layers, ring);
-    Rig streamed(size.width, size.height, c.layers, ring);
-    if (!cached.Ok() || !streamed.Ok()) {
+    Rig rigA(size.width, size.height, a.scene.layers, ring);
+    Rig rigB(size.width, size.height, b.scene.layers, ring);
+    if (!rigA.Ok() || !rigB.Ok()) {
         state.SkipWithError("the scene could not be set up");
         return;
     }
-    cached.StreamOutput(false);
-    streamed.StreamOutput(true);
+    if (a.set) a.set(rigA);
+    if (b.set) b.set(rigB);
     constexpr int kTurnFrames = 8;
     const auto turn = [&](Rig& rig) {
         const auto start = std::chrono::steady_clock::now();
@@ -258,30 +266,29 @@ void OutputStoresPaired(benchmark::State& state, BenchSize size, BenchCase c) {
                    .count() /
                kTurnFrames;
     };
-    std::vector<double> cachedUs, streamedUs, ratios;
-    bool streamedFirst = false;
+    std::vector<double> aUs, bUs, ratios;
+    bool bFirst = false;
     for (auto _ : state) {
         // Each way goes first in every other turn.
-        const double first = turn(streamedFirst ? streamed : cached);
-        const double second = turn(streamedFirst ? cached : streamed);
+        const double first = turn(bFirst ? rigB : rigA);
+        const double second = turn(bFirst ? rigA : rigB);
         if (first < 0 || second < 0) {
             state.SkipWithError("frame refused");
             break;
         }
-        const double s = streamedFirst ? first : second, k = streamedFirst ? second : first;
-        streamedUs.push_back(s);
-        cachedUs.push_back(k);
-        ratios.push_back(s / k);
-        streamedFirst = !streamedFirst;
+        aUs.push_back(bFirst ? second : first);
+        bUs.push_back(bFirst ? first : second);
+        ratios.push_back(bUs.back() / aUs.back());
+        bFirst = !bFirst;
     }
     const auto median = [](std::vector<double> v) {
         if (v.empty()) return 0.0;
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         return v[v.size() / 2];
     };
-    state.counters["cached_us"] = median(cachedUs);
-    state.counters["streamed_us"] = median(streamedUs);
-    state.counters["streamed/cached"] = median(ratios);
+    state.counters["a_us"] = median(aUs);
+    state.counters["b_us"] = median(bUs);
+    state.counters["b/a"] = median(ratios);
 }
 
 // 64-byte aligned frames.
@@ -523,11 +530,39 @@ int main(int argc, char** argv) {
                 ->UseRealTime()
                 ->Unit(benchmark::kMicrosecond);
         }
-        for (const BenchCase& c :
-             {BenchCase{"PassThrough", 0}, BenchCase{"AllLayers", kAllLayers}}) {
+        // Each case over the pass-through (the goal's ratio for AllLayers), with both in turns; the
+        // pass-through over itself shows what two rigs of one case differ by on this machine.
+        const BenchCase passThrough{"PassThrough", 0}, scene{"AllLayers", kAllLayers};
+        for (const BenchCase& c : kCases) {
             benchmark::RegisterBenchmark(
-                (std::string("OutputStoresPaired/") + c.name + "/" + size.name).c_str(),
-                [size, c](benchmark::State& s) { OutputStoresPaired(s, size, c); })
+                (std::string("Paired/") + c.name + "OverPassThrough/" + size.name).c_str(),
+                [size, passThrough, c](benchmark::State& s) {
+                    Paired(s, size, {passThrough, nullptr}, {c, nullptr});
+                })
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
+        // The output copy cached (a) and streamed (b).
+        for (const BenchCase& c : {passThrough, scene}) {
+            benchmark::RegisterBenchmark(
+                (std::string("Paired/StreamedOverCachedOutput/") + c.name + "/" + size.name)
+                    .c_str(),
+                [size, c](benchmark::State& s) {
+                    Paired(s, size, {c, [](Rig& rig) { rig.StreamOutput(false); }},
+                           {c, [](Rig& rig) { rig.StreamOutput(true); }});
+                })
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
+        // The scene in bands of the chosen height (a) and of half and twice that (b).
+        for (const auto& [name, scale] : {std::pair{"Half", 0.5}, std::pair{"Twice", 2.0}}) {
+            benchmark::RegisterBenchmark(
+                (std::string("Paired/BandRows") + name + "/AllLayers/" + size.name).c_str(),
+                [size, scene, scale = scale](benchmark::State& s) {
+                    Paired(s, size, {scene, nullptr},
+                           {scene,
+                            [scale](Rig& rig) { rig.SetBandRows(LONG(rig.BandRows() * scale)); }});
+                })
                 ->UseRealTime()
                 ->Unit(benchmark::kMicrosecond);
         }

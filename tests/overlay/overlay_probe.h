@@ -43,6 +43,13 @@ class OverlayFilterProbe : public COverlayFilter {
         CAutoLock lock(&m_csFrame);
         m_streamOutput = stream;
     }
+    // The rows of one band, as negotiation chose them, and a benchmark's override (until the next
+    // picture size).
+    LONG BandRows() const { return m_bandRows; }
+    void SetBandRows(LONG rows) {
+        CAutoLock lock(&m_csFrame);
+        m_bandRows = rows;
+    }
     // What a failed allocation of the WorkFrame leaves behind.
     void DropWorkFrame() {
         CAutoLock lock(&m_csFrame);
