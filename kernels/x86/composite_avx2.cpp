@@ -69,6 +69,19 @@ inline __m256i PairLanes(__m256i a, __m256i b) {
         _MM_SHUFFLE(3, 1, 2, 0));
 }
 
+// The conversions' constants, more than the sixteen registers hold beside a block's values. GCC
+// rebuilds those it cannot keep from immediates in every block (a move and a broadcast, both on
+// the shuffle port); seen only through memory (RowConstantsInMemory), they are read by the
+// instructions that use them.
+struct RowConstants {
+    Yuy2Constants toBgra;
+    BgraConstants toYuy2;
+    WordConstants fromWords;
+};
+inline void RowConstantsInMemory(const RowConstants& k) {
+    asm volatile("" : : "r"(&k) : "memory");
+}
+
 // Blocks of up to 16 pixels over [first, end), widened to whole pairs and cut at rowPixels.
 // leftOut(layer pixels) gives all ones in each 64-bit lane (pixel pair) the layer leaves out,
 // compose(layerLow, layerHigh, picture pairs, next pairs) the YUY2 result of the block, and
@@ -79,9 +92,9 @@ inline __m256i PairLanes(__m256i a, __m256i b) {
 // read (a masked store costs several plain ones on some processors, and the lane masks of a
 // partial block cost about a sixth of a block); the row's last partial block goes through masks.
 template <typename LeftOut, typename Compose, typename Covers>
-void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end,
-              LeftOut leftOut, Compose compose, Covers covers) {
-    const BgraConstants toYuy2;
+void FusedRow(const RowConstants& k, BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
+              size_t end, LeftOut leftOut, Compose compose, Covers covers) {
+    const BgraConstants& toYuy2 = k.toYuy2;
     const __m256i ones = _mm256_set1_epi32(-1);
     rowPixels &= ~size_t{1};
     end = (std::min(end, rowPixels) + 1) & ~size_t{1};  // rowPixels is even: end stays within it
@@ -135,11 +148,10 @@ void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, si
 
 // The block through BGRA: combine(layer, picture) gives the BGRA result of eight pixels.
 template <typename Combine>
-auto ThroughBgra(Combine combine) {
-    return [combine, toBgra = Yuy2Constants{}, toYuy2 = BgraConstants{}](
-               __m256i layerLow, __m256i layerHigh, __m256i v, __m256i next) {
-        const Bgra32 picture = SixteenPixelsToBgra(toBgra, v, next);
-        return SixteenPixelsToYuy2(toYuy2, combine(layerLow, picture.low),
+auto ThroughBgra(const RowConstants& k, Combine combine) {
+    return [combine, &k](__m256i layerLow, __m256i layerHigh, __m256i v, __m256i next) {
+        const Bgra32 picture = SixteenPixelsToBgra(k.toBgra, v, next);
+        return SixteenPixelsToYuy2(k.toYuy2, combine(layerLow, picture.low),
                                    combine(layerHigh, picture.high));
     };
 }
@@ -172,6 +184,8 @@ inline __m256i KeyWords(__m256i low, __m256i high, __m256i keyPixel) {
 
 void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                             size_t end, DWORD key, LONG opacity) {
+    RowConstants k;
+    RowConstantsInMemory(k);
     const __m256i keyPixel = _mm256_set1_epi32(static_cast<int>(key));
     const __m256i keyPair = PairOf(key);
     const auto leftOut = [keyPair](__m256i pixels) { return _mm256_cmpeq_epi64(pixels, keyPair); };
@@ -181,7 +195,7 @@ void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
     };
     if (opacity == 0) {
         // Every pixel but the key is copied as it is.
-        FusedRow(frame, layer, rowPixels, first, end, leftOut, ThroughBgra(keyed),
+        FusedRow(k, frame, layer, rowPixels, first, end, leftOut, ThroughBgra(k, keyed),
                  [keyPixel](__m256i layerPixels) {
                      return _mm256_xor_si256(_mm256_cmpeq_epi32(layerPixels, keyPixel),
                                              _mm256_set1_epi32(-1));
@@ -194,10 +208,9 @@ void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
         // s w < 2^16, and the sum stays within 0..255, so the BGRA path's clamp never acts).
         const __m256i weight = _mm256_set1_epi16(static_cast<short>(opacity << 8));
         FusedRow(
-            frame, layer, rowPixels, first, end, leftOut,
-            [&, toWords = Yuy2Constants{}, toYuy2 = WordConstants{}](
-                __m256i layerLow, __m256i layerHigh, __m256i v, __m256i next) {
-                const ChannelWords d = SixteenPixelsToClampedWords(toWords, v, next);
+            k, frame, layer, rowPixels, first, end, leftOut,
+            [&](__m256i layerLow, __m256i layerHigh, __m256i v, __m256i next) {
+                const ChannelWords d = SixteenPixelsToClampedWords(k.toBgra, v, next);
                 const ChannelWords s = LayerWords(layerLow, layerHigh);
                 // A keyed pixel weighs 0: both products vanish and it keeps d.
                 const __m256i w =
@@ -206,30 +219,33 @@ void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
                     return _mm256_add_epi16(
                         dc, _mm256_sub_epi16(_mm256_mulhi_epu16(sc, w), _mm256_mulhi_epu16(dc, w)));
                 };
-                return WordsToYuy2(toYuy2, {blend(d.b, s.b), blend(d.g, s.g), blend(d.r, s.r)});
+                return WordsToYuy2(k.fromWords,
+                                   {blend(d.b, s.b), blend(d.g, s.g), blend(d.r, s.r)});
             },
             coversNothing);
         return;
     }
     const __m256i weight = _mm256_set1_epi16(static_cast<short>(opacity & 0xFFFF));
-    FusedRow(frame, layer, rowPixels, first, end, leftOut,
-             ThroughBgra([&](__m256i layerPixels, __m256i picture) {
-                 return BlendConstant8(keyed(layerPixels, picture), picture, weight);
-             }),
+    FusedRow(k, frame, layer, rowPixels, first, end, leftOut,
+             ThroughBgra(k,
+                         [&](__m256i layerPixels, __m256i picture) {
+                             return BlendConstant8(keyed(layerPixels, picture), picture, weight);
+                         }),
              coversNothing);
 }
 
 void CompositeAlphaRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                             size_t end) {
+    RowConstants k;
+    RowConstantsInMemory(k);
     const __m256i alphaPair = PairOf(0xFF000000u);
     FusedRow(
-        frame, layer, rowPixels, first, end,
+        k, frame, layer, rowPixels, first, end,
         [alphaPair](__m256i pixels) {
             return _mm256_cmpeq_epi64(_mm256_and_si256(pixels, alphaPair), _mm256_setzero_si256());
         },
-        ThroughBgra([](__m256i layerPixels, __m256i picture) {
-            return BlendSource8(layerPixels, picture);
-        }),
+        ThroughBgra(k, [](__m256i layerPixels,
+                          __m256i picture) { return BlendSource8(layerPixels, picture); }),
         // An opaque pixel replaces the picture's.
         [](__m256i layerPixels) {
             const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
