@@ -115,11 +115,17 @@ TEST(CopyRowFast, EveryVariantCopiesTheSameBytes) {
     }
 }
 
-// Every CopyRows variant, the streamed ones (fenced after the call, as their callers do), and the
-// calls through the live choice.
+// Every CopyRows variant, and the call through the live choice.
 std::vector<kernel_test::Variant<CopyRowsFn>> CopyRowsVariants() {
     auto variants = kernel_test::Variants(&KernelTable::copyRows);
     variants.push_back({"dispatched", CopyRows});
+    return variants;
+}
+
+// Those and the streamed rows, which stream at every size (fenced after the call, as their
+// callers do).
+std::vector<kernel_test::Variant<CopyRowsFn>> CopyRowsAndStreamedVariants() {
+    auto variants = CopyRowsVariants();
     for (auto& v : kernel_test::Variants(&KernelTable::copyRowsStreamed)) {
         variants.push_back({"streamed " + v.name, v.fn});
     }
@@ -157,12 +163,37 @@ TEST(CopyRows, CopiesTheShorterRowAndKeepsTheRestOfWiderRows) {
         for (LONG row = 0; row < c.rows; ++row) {
             std::memcpy(expectedFirst + row * c.dstStride, srcFirst + row * c.srcStride, c.copied);
         }
-        for (const auto& v : CopyRowsVariants()) {
+        for (const auto& v : CopyRowsAndStreamedVariants()) {
             std::vector<BYTE> dst(kRows * stride, 0xEE);
             BYTE* first = c.dstStride < 0 ? dst.data() + (kRows - 1) * stride : dst.data();
             v.fn(c.rows, first, c.dstStride, srcFirst, c.srcStride);
             FenceStreamedStores();
             EXPECT_EQ(dst, expected) << c.what << " " << v.name;
+        }
+    }
+}
+
+// A band of frame rows, back to back or apart, top-down or bottom-up: the streamed rows' block
+// loops and their unaligned heads and tails against memcpy.
+TEST(CopyRows, BandsCopyTheSameBytes) {
+    constexpr LONG kRows = 68, kRowBytes = 3840 + 6;
+    std::vector<BYTE> src(size_t(kRows) * kRowBytes);
+    std::mt19937 rng(5);
+    kernel_test::FillRandom(src.data(), src.size(), rng);
+    for (const LONG dstStride : {kRowBytes, kRowBytes + 10, -(kRowBytes + 58)}) {
+        const size_t stride = size_t(dstStride < 0 ? -dstStride : dstStride);
+        std::vector<BYTE> dst(kRows * stride + 1, 0xEE), expected(dst);
+        const size_t firstRow = dstStride < 0 ? (kRows - 1) * stride : 0;
+        for (LONG row = 0; row < kRows; ++row) {
+            std::memcpy(&expected[1 + firstRow + ptrdiff_t{row} * dstStride],
+                        &src[size_t(row) * kRowBytes], kRowBytes);
+        }
+        for (const auto& v : CopyRowsAndStreamedVariants()) {
+            std::fill(dst.begin(), dst.end(), BYTE{0xEE});
+            // One byte past an aligned start: no row begins on a register boundary.
+            v.fn(kRows, &dst[1 + firstRow], dstStride, src.data(), kRowBytes);
+            FenceStreamedStores();
+            EXPECT_TRUE(dst == expected) << "dst stride " << dstStride << " " << v.name;
         }
     }
 }
