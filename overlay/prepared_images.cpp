@@ -1,5 +1,6 @@
 #include "overlay/prepared_images.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -38,14 +39,24 @@ std::optional<TextRenderJob> PreparedImages::TakeCapture(ULONG capture) {
     return std::nullopt;
 }
 
-std::optional<TextRenderResult> PreparedImages::KeepText(TextRenderJob job,
-                                                         TextRenderResult result) {
-    std::lock_guard lock(m_lock);
-    m_texts.push_back({std::move(job), std::move(result)});
-    if (m_texts.size() <= kKept) return std::nullopt;
-    std::optional<TextRenderResult> dropped = std::move(m_texts.front().result);
-    m_texts.pop_front();
+template <class Entry, class Value>
+std::vector<Value> PreparedImages::Trim(std::deque<Entry>& kept, size_t* bytes,
+                                        Value Entry::*value) {
+    std::vector<Value> dropped;
+    while (kept.size() > kKept || (kept.size() > 1 && *bytes > kKeptBytes)) {
+        *bytes -= kept.front().bytes;
+        dropped.push_back(std::move(kept.front().*value));
+        kept.pop_front();
+    }
     return dropped;
+}
+
+std::vector<TextRenderResult> PreparedImages::KeepText(TextRenderJob job, TextRenderResult result) {
+    const size_t bytes = result.image.pixels.Size();
+    std::lock_guard lock(m_lock);
+    m_texts.push_back({std::move(job), std::move(result), bytes});
+    m_textBytes += bytes;
+    return Trim(m_texts, &m_textBytes, &Text::result);
 }
 
 std::optional<TextRenderResult> PreparedImages::TakeText(const TextRenderJob& job) {
@@ -53,19 +64,22 @@ std::optional<TextRenderResult> PreparedImages::TakeText(const TextRenderJob& jo
     for (auto it = m_texts.begin(); it != m_texts.end(); ++it) {
         if (!SameRender(it->job, job)) continue;
         std::optional<TextRenderResult> taken = std::move(it->result);
+        m_textBytes -= it->bytes;
         m_texts.erase(it);
         return taken;
     }
     return std::nullopt;
 }
 
-std::optional<LoadedBitmap> PreparedImages::KeepBitmap(std::string path, LoadedBitmap bitmap) {
+std::vector<LoadedBitmap> PreparedImages::KeepBitmap(std::string path, LoadedBitmap bitmap) {
+    const BITMAP& info = bitmap.Info();
+    const size_t bytes =
+        size_t(std::max<LONG>(info.bmWidthBytes, 0)) *
+        size_t(std::max<LONG>(info.bmHeight < 0 ? -info.bmHeight : info.bmHeight, 0));
     std::lock_guard lock(m_lock);
-    m_bitmaps.push_back({std::move(path), std::move(bitmap)});
-    if (m_bitmaps.size() <= kKept) return std::nullopt;
-    std::optional<LoadedBitmap> dropped = std::move(m_bitmaps.front().bitmap);
-    m_bitmaps.pop_front();
-    return dropped;
+    m_bitmaps.push_back({std::move(path), std::move(bitmap), bytes});
+    m_bitmapBytes += bytes;
+    return Trim(m_bitmaps, &m_bitmapBytes, &Bitmap::bitmap);
 }
 
 std::optional<LoadedBitmap> PreparedImages::TakeBitmap(const char* path) {
@@ -74,6 +88,7 @@ std::optional<LoadedBitmap> PreparedImages::TakeBitmap(const char* path) {
     for (auto it = m_bitmaps.begin(); it != m_bitmaps.end(); ++it) {
         if (it->path != path) continue;
         std::optional<LoadedBitmap> taken = std::move(it->bitmap);
+        m_bitmapBytes -= it->bytes;
         m_bitmaps.erase(it);
         return taken;
     }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "overlay/loaded_bitmap.h"
 #include "overlay/text_layer.h"
@@ -25,6 +26,7 @@ bool SameRender(const TextRenderJob& a, const TextRenderJob& b);
 class PreparedImages {
   public:
     static constexpr size_t kKept = 8;
+    static constexpr size_t kKeptBytes = size_t(64) << 20;
 
     // Numbers a render to prepare later (the number is never 0); the oldest capture is forgotten
     // when more than kKept wait.
@@ -32,14 +34,14 @@ class PreparedImages {
     // The render captured as `capture`, taken out; none when it is unknown or forgotten.
     std::optional<TextRenderJob> TakeCapture(ULONG capture);
 
-    // Keeps a finished text image (`result.rendered`); returns the oldest one when more than
-    // kKept are kept.
-    std::optional<TextRenderResult> KeepText(TextRenderJob job, TextRenderResult result);
+    // Keeps a finished text image (`result.rendered`); returns the oldest ones beyond the bounds,
+    // to be freed by the caller.
+    std::vector<TextRenderResult> KeepText(TextRenderJob job, TextRenderResult result);
     // The image prepared for the same render as `job`, the oldest first, taken out of the store.
     std::optional<TextRenderResult> TakeText(const TextRenderJob& job);
 
-    // Keeps a loaded bitmap; returns the oldest one when more than kKept are kept.
-    std::optional<LoadedBitmap> KeepBitmap(std::string path, LoadedBitmap bitmap);
+    // Keeps a loaded bitmap; returns the oldest ones beyond the bounds.
+    std::vector<LoadedBitmap> KeepBitmap(std::string path, LoadedBitmap bitmap);
     // The bitmap prepared from `path`, taken out of the store.
     std::optional<LoadedBitmap> TakeBitmap(const char* path);
 
@@ -51,14 +53,21 @@ class PreparedImages {
     struct Text {
         TextRenderJob job;
         TextRenderResult result;
+        size_t bytes = 0;
     };
     struct Bitmap {
         std::string path;
         LoadedBitmap bitmap;
+        size_t bytes = 0;
     };
+    // Drops the oldest entries of `kept` beyond the bounds into the returned list.
+    template <class Entry, class Value>
+    std::vector<Value> Trim(std::deque<Entry>& kept, size_t* bytes, Value Entry::*value);
     std::mutex m_lock;
     std::deque<std::pair<ULONG, TextRenderJob>> m_captures;  // oldest first
     ULONG m_lastCapture = 0;
     std::deque<Text> m_texts;  // oldest first
+    size_t m_textBytes = 0;
     std::deque<Bitmap> m_bitmaps;
+    size_t m_bitmapBytes = 0;
 };

@@ -134,6 +134,27 @@ TEST(LayerPreparation, OnlyTheMostRecentPreparationsAreKept) {
     EXPECT_EQ(f.preparation->CaptureText(2, "x", nullptr), E_POINTER);
 }
 
+// However few they are, kept images beyond kKeptBytes make way for the newest, which stays.
+TEST(LayerPreparation, KeptImagesStayWithinTheirBytes) {
+    PreparedImages store;
+    const auto keep = [&store](const std::string& text) {
+        TextRenderJob job;
+        job.text = text;
+        TextRenderResult result;
+        result.rendered = true;
+        result.image.pixels = PixelBuffer(PreparedImages::kKeptBytes / 2 + 1);
+        return store.KeepText(job, std::move(result)).size();
+    };
+    EXPECT_EQ(keep("a"), 0u);
+    EXPECT_EQ(keep("b"), 1u);
+    EXPECT_EQ(keep("c"), 1u);
+    EXPECT_EQ(store.TextsKept(), 1u);
+    TextRenderJob newest;
+    newest.text.assign(1, 'c');
+    EXPECT_TRUE(store.TakeText(newest));
+    EXPECT_EQ(keep("d"), 0u) << "the bytes taken out still counted";
+}
+
 TEST(LayerPreparation, APreparedBitmapIsTakenByALoadOfItsPathWithoutReadingTheFile) {
     char dir[] = "/tmp/qx_prepare_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
