@@ -174,7 +174,8 @@ class Client {
                     next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
                     std::this_thread::sleep_until(next);
                 }
-                if (m_stop) break;
+                // A group is sent whole: one cut off by the end would be answered "not applied".
+                if (m_stop && line == "BEGIN") break;
                 SendLine(line + "\n", answered || line == "BEGIN" || line.rfind("Set", 0) == 0 ||
                                           line.rfind("Render", 0) == 0);
             }
