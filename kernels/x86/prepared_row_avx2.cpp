@@ -67,20 +67,9 @@ void CompositePreparedRow_AVX2(BYTE* frame, size_t rowPixels, const PreparedBloc
         const size_t blockPairs = place.pixels / 2;
         // Whether the pair after the block is in the row: the last pixel's chroma neighbour.
         const bool rowGoesOn = place.column + place.pixels < rowPixels;
-        // Windows of eight pairs, each from the first pair still to write (no further than the
-        // block's last eight), so a short run of written pairs costs one window wherever it lies
-        // in the block. Windows run left to right: the pair after a window, whose chroma its last
-        // pixel reads, is still the picture's when that window reads it.
-        for (unsigned rest = place.pairs & ((1u << blockPairs) - 1); rest != 0;) {
-            const size_t first =
-                blockPairs > kHalfPairs
-                    ? std::min<size_t>(unsigned(__builtin_ctz(rest)), blockPairs - kHalfPairs)
-                    : 0;
-            const size_t pairs = std::min(kHalfPairs, blockPairs - first);
-            const unsigned window = ((1u << pairs) - 1) << first;
-            // A window that reaches back over pairs an earlier one wrote leaves them as they are.
-            const unsigned written = (rest & window) >> first;
-            rest &= ~window;
+        // The window of eight pairs at pair `first`, storing the pairs in `written` (bit k: pair
+        // first + k).
+        const auto window = [&](size_t first, size_t pairs, unsigned written) {
             BYTE* const f = frame + 2 * place.column + 4 * first;
             const size_t at = 2 * first;
             ChannelWords result;
@@ -108,6 +97,21 @@ void CompositePreparedRow_AVX2(BYTE* frame, size_t rowPixels, const PreparedBloc
             } else {
                 _mm256_maskstore_epi32(reinterpret_cast<int*>(f), LanesOfBits(written), yuy2);
             }
+        };
+        // The first window starts at the first written pair (no further than the block's last
+        // eight), so a short run of written pairs costs one window wherever it lies in the block;
+        // a second one, over the block's last eight pairs, takes the pairs left. It runs after the
+        // first, so the pair after the first window, whose chroma that window's last pixel reads,
+        // is still the picture's when it is read, and it leaves the pairs the first one wrote.
+        const unsigned all = place.pairs & ((1u << blockPairs) - 1);
+        if (all == 0) continue;
+        const size_t lastStart = blockPairs > kHalfPairs ? blockPairs - kHalfPairs : 0;
+        const size_t first = std::min<size_t>(unsigned(__builtin_ctz(all)), lastStart);
+        const size_t pairs = std::min(kHalfPairs, blockPairs - first);
+        const unsigned covered = ((1u << pairs) - 1) << first;
+        window(first, pairs, (all & covered) >> first);
+        if (const unsigned rest = all & ~covered; rest != 0) {
+            window(lastStart, kHalfPairs, rest >> lastStart);
         }
     }
 }
