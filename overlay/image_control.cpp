@@ -1,6 +1,7 @@
 // IOverlayControl for the two image slots. A slot other than 0 or 1 is refused with 1; otherwise
 // each method is one control call (control_call.h) on the slot, which clears its own shown flag
 // when its placement changes.
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -21,10 +22,10 @@ STDMETHODIMP COverlayFilter::LoadImageFile(int slot, const char* path) {
     if (!IsImageSlot(slot)) return S_FALSE;
     std::optional<LoadedBitmap> prepared = m_prepared.TakeBitmap(path);
     LoadedBitmap bitmap = prepared ? std::move(*prepared) : LoadedBitmap::FromFile(path);
-    LoadedBitmap old;
+    std::shared_ptr<SharedBitmap> old;
     const HRESULT hr = Call(
         ImageSlot(slot), [&](CImageSlot& image) { old = image.Install(std::move(bitmap), path); });
-    return hr;  // the old bitmap is deleted here, outside the lock
+    return hr;  // the old bitmap is let go here, outside the lock
 }
 
 STDMETHODIMP COverlayFilter::GetImagePosition(int slot, int* x, int* y) {
@@ -61,7 +62,13 @@ STDMETHODIMP COverlayFilter::IsImageShown(int slot, bool* shown) {
     return Get(ImageSlot(slot), shown, [](const CImageSlot& image) { return image.IsShown(); });
 }
 
+// An image a host fitted ahead (PrepareImageFit) is taken when it was fitted from the slot's very
+// bitmap at the fit this render would make; otherwise the bitmap is fitted here as always.
 STDMETHODIMP COverlayFilter::RenderImage(int slot, bool show) {
-    return Call(ImageSlot(slot),
-                [&](CImageSlot& image) { return image.Render(show, m_layerFrame); });
+    return Call(ImageSlot(slot), [&](CImageSlot& image) {
+        std::optional<LayerImage> fitted;
+        if (show && !image.Bitmap().Empty())
+            fitted = m_prepared.TakeFit(image.Bitmap().Id(), image.FitSize(m_layerFrame));
+        return image.Render(show, m_layerFrame, std::move(fitted));
+    });
 }

@@ -21,32 +21,36 @@ void CImageSlot::SetOpacity(int32_t opacity) {
     ChangeLook(m_placement.opacity, ClampTo(opacity, 0, 255));
 }
 
-LoadedBitmap CImageSlot::Install(LoadedBitmap bitmap, const char* path) {
+std::shared_ptr<SharedBitmap> CImageSlot::Install(LoadedBitmap bitmap, const char* path) {
     Hide();
-    LoadedBitmap old = std::move(m_bitmap);
+    std::shared_ptr<SharedBitmap> old = std::move(m_bitmap);
     if (bitmap.Empty()) {
         m_fileName.clear();
         // No bitmap, but the description of the last one that loaded stays.
-        m_bitmap = LoadedBitmap::EmptyWithInfo(old.Info());
+        m_bitmap = std::make_shared<SharedBitmap>(LoadedBitmap::EmptyWithInfo(old->bitmap.Info()));
     } else {
         m_fileName = path;
-        m_bitmap = std::move(bitmap);
+        m_bitmap = std::make_shared<SharedBitmap>(std::move(bitmap));
     }
     return old;
 }
 
 ImageFit CImageSlot::FitSize(FrameSize frame) const {
-    return FitImageSize(m_bitmap.Info().bmWidth, m_bitmap.Info().bmHeight, m_placement.scale,
+    return FitImageSize(Bitmap().Info().bmWidth, Bitmap().Info().bmHeight, m_placement.scale,
                         frame);
 }
 
-HRESULT CImageSlot::Render(bool show, FrameSize frame) {
+HRESULT CImageSlot::Render(bool show, FrameSize frame, std::optional<LayerImage> fitted) {
     Hide();
-    if (!show || m_bitmap.Empty()) return S_OK;
+    if (!show || Bitmap().Empty()) return S_OK;
     const ImageFit fit = FitSize(frame);
     if (!fit.Usable()) return S_FALSE;
+    if (fitted) {
+        Present(std::move(*fitted));
+        return S_OK;
+    }
     LayerImage image;
-    if (!RenderImageLayer(m_bitmap, fit, &image)) {
+    if (!FitSharedBitmap(*m_bitmap, fit, &image)) {
         Discard();
         return S_FALSE;
     }

@@ -8,12 +8,15 @@
 // frame's Composite and the frame-buffer allocation.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "overlay/image_fit.h"
 #include "overlay/loaded_bitmap.h"
 #include "overlay/overlay_settings.h"
 #include "overlay/prepared_layer.h"
+#include "overlay/shared_bitmap.h"
 #include "overlay/work_frame_view.h"
 #include "platform/win32/gdi_types.h"
 #include "platform/win32/hresult.h"
@@ -28,22 +31,25 @@ class CImageSlot : public CPreparedLayer {
 
     // The file last loaded into the slot; empty when none was.
     const std::string& FileName() const { return m_fileName; }
-    const LoadedBitmap& Bitmap() const { return m_bitmap; }
+    const LoadedBitmap& Bitmap() const { return m_bitmap->bitmap; }
+    // The loaded bitmap, for a host's thread to fit it ahead of a RenderImage.
+    std::shared_ptr<SharedBitmap> SharedLoadedBitmap() const { return m_bitmap; }
 
     // LoadImageFile for this slot, after LoadedBitmap::FromFile has read the file outside the
     // lock: hides the slot and puts `bitmap` in place of the old one, which is returned so that
-    // the caller deletes it after leaving the lock. An empty `bitmap` (the file could not be
+    // the caller lets it go after leaving the lock. An empty `bitmap` (the file could not be
     // loaded) leaves the slot without a bitmap but keeps the old description. The prepared image
     // stays until the next render.
-    LoadedBitmap Install(LoadedBitmap bitmap, const char* path);
+    std::shared_ptr<SharedBitmap> Install(LoadedBitmap bitmap, const char* path);
     // The size the loaded bitmap is prepared and composited at in a frame of this size.
     ImageFit FitSize(FrameSize frame) const;
     // RenderImage for this slot: with `show` the loaded bitmap is prepared at the slot's scale,
     // fitted into a frame of that size, and the slot shown; without, the slot is hidden. 0 on
     // success and when there is no bitmap to show (the slot stays hidden); 1 for a size too small
     // to show (the old prepared image stays) and for a GDI or memory failure (the slot has no
-    // prepared image afterwards).
-    HRESULT Render(bool show, FrameSize frame);
+    // prepared image afterwards). `fitted`, an image fitted ahead from this bitmap at this fit
+    // (ILayerPreparation), is shown in place of fitting the bitmap again.
+    HRESULT Render(bool show, FrameSize frame, std::optional<LayerImage> fitted = std::nullopt);
 
     // Composites the shown slot onto the WorkFrame. Called by the frame in the fixed layer order.
     void Composite(const WorkFrameView& work);
@@ -51,5 +57,5 @@ class CImageSlot : public CPreparedLayer {
   private:
     ImagePlacement m_placement;
     std::string m_fileName;
-    LoadedBitmap m_bitmap;
+    std::shared_ptr<SharedBitmap> m_bitmap = std::make_shared<SharedBitmap>(LoadedBitmap());
 };

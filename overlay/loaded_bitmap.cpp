@@ -1,5 +1,7 @@
 #include "overlay/loaded_bitmap.h"
 
+#include <atomic>
+
 #include "platform/gdi/winuser.h"
 
 LoadedBitmap LoadedBitmap::FromFile(const char* path) {
@@ -12,5 +14,7 @@ LoadedBitmap LoadedBitmap::FromFile(const char* path) {
         GetObjectA(bitmap.m_handle, sizeof(BITMAP), &bitmap.m_info) != int(sizeof(BITMAP))) {
         bitmap.Reset();
     }
+    static std::atomic<uint64_t> lastId{0};
+    if (!bitmap.Empty()) bitmap.m_id = ++lastId;
     return bitmap;
 }

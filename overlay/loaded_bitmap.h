@@ -2,6 +2,7 @@
 // description. It owns the handle and deletes it; moving hands the handle on.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 
 #include "platform/gdi/wingdi.h"
@@ -22,12 +23,15 @@ class LoadedBitmap {
     }
 
     LoadedBitmap(LoadedBitmap&& other) noexcept
-        : m_info(other.m_info), m_handle(std::exchange(other.m_handle, nullptr)) {}
+        : m_info(other.m_info),
+          m_handle(std::exchange(other.m_handle, nullptr)),
+          m_id(std::exchange(other.m_id, 0)) {}
     LoadedBitmap& operator=(LoadedBitmap&& other) noexcept {
         if (this != &other) {
             Reset();
             m_info = other.m_info;
             m_handle = std::exchange(other.m_handle, nullptr);
+            m_id = std::exchange(other.m_id, 0);
         }
         return *this;
     }
@@ -37,6 +41,9 @@ class LoadedBitmap {
 
     bool Empty() const { return m_handle == nullptr; }
     HBITMAP Handle() const { return m_handle; }
+    // Which load this bitmap came from: a number no other load in the process gets, so that an
+    // image fitted ahead from it is known for this bitmap and no other; 0 without a bitmap.
+    uint64_t Id() const { return m_handle != nullptr ? m_id : 0; }
     // From GetObjectA: bmWidth and bmHeight are the source size. Kept from the last bitmap that
     // loaded when a later load fails.
     const BITMAP& Info() const { return m_info; }
@@ -49,4 +56,5 @@ class LoadedBitmap {
   private:
     BITMAP m_info{};
     HBITMAP m_handle = nullptr;
+    uint64_t m_id = 0;
 };

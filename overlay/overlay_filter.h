@@ -100,6 +100,8 @@ class COverlayFilter : public CFrameTransformFilter,
     STDMETHODIMP CaptureText(int index, const char* text, ULONG* capture) override;
     STDMETHODIMP PrepareCapture(ULONG capture) override;
     STDMETHODIMP PrepareImageFile(int slot, const char* path) override;
+    STDMETHODIMP CaptureImageFit(int slot, const char* path, ULONG* capture) override;
+    STDMETHODIMP PrepareImageFit(ULONG capture) override;
 
     // For in-process hosts that bring their own frames (the GStreamer element), in place of the
     // pins. SetFrameFormat does what connecting a YUY2 input of width x height with that frame

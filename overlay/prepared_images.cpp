@@ -20,23 +20,46 @@ bool SameRender(const TextRenderJob& a, const TextRenderJob& b) {
            a.frame.height == b.frame.height;
 }
 
-ULONG PreparedImages::Capture(TextRenderJob job) {
+template <class Job>
+ULONG PreparedImages::NumberCapture(std::deque<std::pair<ULONG, Job>>& captures, Job job) {
+    std::optional<Job> forgotten;  // freed after the lock (a fit's may hold the last bitmap)
     std::lock_guard lock(m_lock);
     if (++m_lastCapture == 0) ++m_lastCapture;  // 0 is never a capture
-    m_captures.emplace_back(m_lastCapture, std::move(job));
-    if (m_captures.size() > kKept) m_captures.pop_front();
+    captures.emplace_back(m_lastCapture, std::move(job));
+    if (captures.size() > kKept) {
+        forgotten = std::move(captures.front().second);
+        captures.pop_front();
+    }
     return m_lastCapture;
 }
 
-std::optional<TextRenderJob> PreparedImages::TakeCapture(ULONG capture) {
+template <class Job>
+std::optional<Job> PreparedImages::TakeNumbered(std::deque<std::pair<ULONG, Job>>& captures,
+                                                ULONG capture) {
     std::lock_guard lock(m_lock);
-    for (auto it = m_captures.begin(); it != m_captures.end(); ++it) {
+    for (auto it = captures.begin(); it != captures.end(); ++it) {
         if (it->first != capture) continue;
-        std::optional<TextRenderJob> taken = std::move(it->second);
-        m_captures.erase(it);
+        std::optional<Job> taken = std::move(it->second);
+        captures.erase(it);
         return taken;
     }
     return std::nullopt;
+}
+
+ULONG PreparedImages::Capture(TextRenderJob job) {
+    return NumberCapture(m_captures, std::move(job));
+}
+
+std::optional<TextRenderJob> PreparedImages::TakeCapture(ULONG capture) {
+    return TakeNumbered(m_captures, capture);
+}
+
+ULONG PreparedImages::CaptureFit(FitJob job) {
+    return NumberCapture(m_fitCaptures, std::move(job));
+}
+
+std::optional<PreparedImages::FitJob> PreparedImages::TakeFitCapture(ULONG capture) {
+    return TakeNumbered(m_fitCaptures, capture);
 }
 
 template <class Entry, class Value>
@@ -93,6 +116,35 @@ std::optional<LoadedBitmap> PreparedImages::TakeBitmap(const char* path) {
         return taken;
     }
     return std::nullopt;
+}
+
+std::vector<LayerImage> PreparedImages::KeepFit(uint64_t bitmapId, ImageFit fit, LayerImage image) {
+    const size_t bytes = image.pixels.Size();
+    std::lock_guard lock(m_lock);
+    m_fits.push_back({bitmapId, fit, std::move(image), bytes});
+    m_fitBytes += bytes;
+    return Trim(m_fits, &m_fitBytes, &Fit::image);
+}
+
+std::optional<LayerImage> PreparedImages::TakeFit(uint64_t bitmapId, const ImageFit& fit) {
+    if (bitmapId == 0) return std::nullopt;
+    std::lock_guard lock(m_lock);
+    for (auto it = m_fits.begin(); it != m_fits.end(); ++it) {
+        if (it->bitmapId != bitmapId || it->fit.width != fit.width ||
+            it->fit.height != fit.height || it->fit.width4 != fit.width4) {
+            continue;
+        }
+        std::optional<LayerImage> taken = std::move(it->image);
+        m_fitBytes -= it->bytes;
+        m_fits.erase(it);
+        return taken;
+    }
+    return std::nullopt;
+}
+
+size_t PreparedImages::FitsKept() {
+    std::lock_guard lock(m_lock);
+    return m_fits.size();
 }
 
 size_t PreparedImages::TextsKept() {

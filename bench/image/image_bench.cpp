@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,7 +69,9 @@ void InstallUnderLock(benchmark::State& state) {
     LoadedBitmap spare = LoadedBitmap::FromFile(File().Path());
     slot.Install(LoadedBitmap::FromFile(File().Path()), File().Path());
     for (auto _ : state) {
-        spare = slot.Install(std::move(spare), File().Path());
+        // The slot's old bitmap, held by nothing else, goes into the next Install.
+        std::shared_ptr<SharedBitmap> old = slot.Install(std::move(spare), File().Path());
+        spare = std::move(old->bitmap);
         benchmark::DoNotOptimize(spare.Handle());
     }
 }
@@ -88,7 +91,8 @@ BENCHMARK(Render)->Name("Image/1920x1080/Render720x576(under lock)")->Unit(bench
 void LoadAndRender(benchmark::State& state) {
     CImageSlot slot;
     for (auto _ : state) {
-        LoadedBitmap old = slot.Install(LoadedBitmap::FromFile(File().Path()), File().Path());
+        std::shared_ptr<SharedBitmap> old =
+            slot.Install(LoadedBitmap::FromFile(File().Path()), File().Path());
         if (slot.Render(true, kFrame) != S_OK) state.SkipWithError("render failed");
     }
 }

@@ -1,17 +1,19 @@
 // ILayerPreparation: a private interface of the TORVEN QX Filter for our own hosts (qxrun, the
 // GStreamer element), beside the published IOverlayControl, which it leaves as it is. A host that
 // makes its control calls on the streaming thread between frames uses it to have the slow part of
-// a RenderText or a LoadImageFile done beforehand, on a thread of its own (a text's look is
-// captured between frames, where the settings are free, and rasterised there): the call, made later
-// between frames, then finds its image ready and takes it at once instead of holding up the next
-// frame.
+// a RenderText, a LoadImageFile or a RenderImage done beforehand, on a thread of its own (a text's
+// look is captured between frames, where the settings are free, and rasterised there): the call,
+// made later between frames, then finds its image ready and takes it at once instead of holding up
+// the next frame.
 //
 // What a call shows is the same with or without preparation: a prepared text image is taken only
 // by a RenderText(index, true) whose text, look, kind (caption, ticker and its direction) and frame
 // size are those it was prepared from, and a prepared bitmap only by a LoadImageFile of the same
-// path; any other call renders or loads as it always does. The filter keeps the few most recent
-// preparations that no call has taken yet and drops older ones. Hosts must not rely on the
-// interface being there: a filter without it answers E_NOINTERFACE.
+// path, and an image fitted ahead for a slot only by a RenderImage(slot, true) of the very bitmap
+// it was fitted from at the same fitted size; any other call renders or loads as it always does.
+// The filter keeps the few most recent preparations that no call has taken yet and drops older
+// ones. Hosts must not rely on the interface being there: a filter without it answers
+// E_NOINTERFACE.
 #pragma once
 
 #include "platform/com/unknown.h"
@@ -38,4 +40,16 @@ struct ILayerPreparation : IUnknown {
     // path. S_OK when a bitmap is kept; S_FALSE for a slot other than 0 or 1, a null path or a
     // file that cannot be loaded (the call itself then loads nothing either).
     virtual HRESULT STDMETHODCALLTYPE PrepareImageFile(int slot, const char* path) = 0;
+    // Takes what RenderImage(slot, true) needs to fit a bitmap to the slot, now: the slot's scale,
+    // the frame size and the bitmap, which is the one PrepareImageFile kept for `path`, or with a
+    // null path the slot's own; numbered in *capture for PrepareImageFit. Cheap; called between
+    // frames as CaptureText is. S_OK; S_FALSE (and *capture 0) for a slot other than 0 or 1;
+    // E_POINTER for a null capture.
+    virtual HRESULT STDMETHODCALLTYPE CaptureImageFit(int slot, const char* path,
+                                                      ULONG* capture) = 0;
+    // Fits the bitmap of capture `capture` on the calling thread and keeps the image for the
+    // RenderImage of that bitmap at that size. S_OK when an image is kept; S_FALSE when there is
+    // no bitmap (a file not prepared or not loaded), the fitted size is too small to show, the
+    // render fails, or the capture is unknown or forgotten.
+    virtual HRESULT STDMETHODCALLTYPE PrepareImageFit(ULONG capture) = 0;
 };

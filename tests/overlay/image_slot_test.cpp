@@ -172,9 +172,9 @@ TEST_F(ImageSlotTest, RenderResultsAndWhatTheyKeep) {
     // and rendering shows nothing.
     ASSERT_EQ(slot.Render(true, kPal), S_OK);
     prepared = slot.Image().pixels.Data();
-    LoadedBitmap old = slot.Install(LoadedBitmap::FromFile((m_dir / "missing.bmp").c_str()),
-                                    (m_dir / "missing.bmp").c_str());
-    EXPECT_FALSE(old.Empty());
+    auto old = slot.Install(LoadedBitmap::FromFile((m_dir / "missing.bmp").c_str()),
+                            (m_dir / "missing.bmp").c_str());
+    EXPECT_FALSE(old->bitmap.Empty());
     EXPECT_FALSE(slot.IsShown());
     EXPECT_TRUE(slot.Bitmap().Empty());
     EXPECT_EQ(slot.Bitmap().Info().bmWidth, 100);

@@ -1,13 +1,15 @@
 // ILayerPreparation: an image prepared ahead is taken by the call it was prepared for and gives
 // the bytes the call would have rendered; a call whose text, look, kind or frame size differs
 // from the preparation's renders its own. A prepared bitmap is taken by a LoadImageFile of its
-// path without reading the file again.
+// path without reading the file again. An image slot's fit prepared ahead is taken only by a
+// render of the very bitmap at the very fitted size it was made from.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/com/com_ptr.h"
@@ -175,6 +177,147 @@ TEST(LayerPreparation, APreparedBitmapIsTakenByALoadOfItsPathWithoutReadingTheFi
     EXPECT_EQ(f.probe->Prepared().BitmapsKept(), 0u);
     std::remove(other.c_str());
     rmdir(dir);
+}
+
+// A folder of bitmap files, removed with its files.
+struct BitmapFolder {
+    BitmapFolder() { mkdtemp(dir); }
+    ~BitmapFolder() {
+        for (const std::string& file : files) std::remove(file.c_str());
+        rmdir(dir);
+    }
+    std::string Write(const char* name, int32_t width, int32_t height) {
+        const std::string path = std::string(dir) + "/" + name;
+        bmpwriter::Write24(path, width, height, [](int32_t x, int32_t y) {
+            return uint32_t(x * 0x010203 + y * 0x030102);
+        });
+        files.push_back(path);
+        return path;
+    }
+    char dir[32] = "/tmp/qx_fit_XXXXXX";
+    std::vector<std::string> files;
+};
+
+// Slot 0's shown flag and image bytes.
+std::pair<bool, std::vector<BYTE>> Slot0(Filter& f) {
+    const CImageSlot& slot = f.probe->ImageSlot(0);
+    const LayerImage& image = slot.Image();
+    std::vector<BYTE> bytes;
+    if (!image.Empty()) {
+        const BYTE* p = image.pixels.Data();
+        bytes.assign(p, p + size_t(image.Stride()) * size_t(image.height));
+    }
+    return {slot.IsShown(), bytes};
+}
+
+TEST(LayerPreparation, AFitPreparedAheadIsTakenOnlyForItsBitmapAndSize) {
+    BitmapFolder folder;
+    const std::string own = folder.Write("own.bmp", 400, 150);
+    const std::string logo = folder.Write("logo.bmp", 300, 200);
+    const std::string other = folder.Write("other.bmp", 300, 200);
+    struct Case {
+        const char* name;
+        const std::string* preparedPath;  // null: the slot's own bitmap
+        std::function<void(IOverlayControl*)> between;
+        bool taken;
+    } cases[] = {
+        {"the slot's own bitmap", nullptr, [](IOverlayControl*) {}, true},
+        {"placed and blended anew", nullptr,
+         [](IOverlayControl* c) {
+             c->SetImagePosition(0, 30, 70);
+             c->SetImageOpacity(0, 90);
+         },
+         true},
+        {"the scale set to the one it has", nullptr,
+         [](IOverlayControl* c) { c->SetImageScale(0, 60); }, true},
+        {"another scale", nullptr, [](IOverlayControl* c) { c->SetImageScale(0, 50); }, false},
+        {"the same file loaded again", nullptr,
+         [&](IOverlayControl* c) { c->LoadImageFile(0, own.c_str()); }, false},
+        {"a frame size the image fits the same", nullptr,
+         [](IOverlayControl* c) {
+             static_cast<OverlayFilterProbe*>(c)->SetFrameFormat(480, 270, 0);
+         },
+         true},
+        {"a frame size that shrinks the image", nullptr,
+         [](IOverlayControl* c) {
+             static_cast<OverlayFilterProbe*>(c)->SetFrameFormat(160, 90, 0);
+         },
+         false},
+        {"a file prepared and then loaded", &logo,
+         [&](IOverlayControl* c) { c->LoadImageFile(0, logo.c_str()); }, true},
+        {"another file of the same size loaded", &logo,
+         [&](IOverlayControl* c) { c->LoadImageFile(0, other.c_str()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Filter prepared, plain;
+        for (Filter* f : {&prepared, &plain}) {
+            ASSERT_EQ(f->probe->LoadImageFile(0, own.c_str()), S_OK);
+            ASSERT_EQ(f->probe->SetImageScale(0, 60), S_OK);
+        }
+        const char* path = c.preparedPath ? c.preparedPath->c_str() : nullptr;
+        if (path != nullptr) {
+            ASSERT_EQ(prepared.preparation->PrepareImageFile(0, path), S_OK);
+        }
+        ULONG capture = 0;
+        ASSERT_EQ(prepared.preparation->CaptureImageFit(0, path, &capture), S_OK);
+        ASSERT_EQ(prepared.preparation->PrepareImageFit(capture), S_OK);
+        ASSERT_EQ(prepared.probe->Prepared().FitsKept(), 1u);
+        for (Filter* f : {&prepared, &plain}) {
+            c.between(f->probe);
+            ASSERT_EQ(f->probe->RenderImage(0, true), S_OK);
+        }
+        EXPECT_EQ(prepared.probe->Prepared().FitsKept(), c.taken ? 0u : 1u);
+        const auto shown = Slot0(prepared), expected = Slot0(plain);
+        EXPECT_TRUE(shown.first);
+        EXPECT_FALSE(shown.second.empty());
+        EXPECT_TRUE(shown == expected) << "the image differs from the call's own fit";
+    }
+}
+
+TEST(LayerPreparation, AFitWithoutABitmapToFitPreparesNothing) {
+    BitmapFolder folder;
+    const std::string tiny = folder.Write("tiny.bmp", 6, 3);
+    Filter f;
+    ULONG capture = 1;
+    EXPECT_EQ(f.preparation->CaptureImageFit(2, nullptr, &capture), S_FALSE);
+    EXPECT_EQ(capture, 0u);
+    EXPECT_EQ(f.preparation->CaptureImageFit(0, nullptr, nullptr), E_POINTER);
+    // No bitmap in the slot, a path never prepared, a size too small to show, an unknown capture.
+    ASSERT_EQ(f.preparation->CaptureImageFit(0, nullptr, &capture), S_OK);
+    EXPECT_EQ(f.preparation->PrepareImageFit(capture), S_FALSE);
+    ASSERT_EQ(f.preparation->CaptureImageFit(0, tiny.c_str(), &capture), S_OK);
+    EXPECT_EQ(f.preparation->PrepareImageFit(capture), S_FALSE);
+    ASSERT_EQ(f.probe->LoadImageFile(0, tiny.c_str()), S_OK);
+    ASSERT_EQ(f.preparation->CaptureImageFit(0, nullptr, &capture), S_OK);
+    EXPECT_EQ(f.preparation->PrepareImageFit(capture), S_FALSE);
+    EXPECT_EQ(f.preparation->PrepareImageFit(capture), S_FALSE) << "prepared twice";
+    EXPECT_EQ(f.probe->Prepared().FitsKept(), 0u);
+}
+
+// A bitmap is selected into one device context at a time: the slot's own fits, between frames,
+// never fail for a host's thread fitting the same bitmap ahead.
+TEST(LayerPreparation, TheSlotFitsItsBitmapWhileAHostFitsItAhead) {
+    BitmapFolder folder;
+    const std::string own = folder.Write("own.bmp", 400, 150);
+    Filter f;
+    ASSERT_EQ(f.probe->LoadImageFile(0, own.c_str()), S_OK);
+    ASSERT_EQ(f.probe->SetImageScale(0, 60), S_OK);
+    std::vector<ULONG> captures(PreparedImages::kKept);
+    for (ULONG& capture : captures)
+        ASSERT_EQ(f.preparation->CaptureImageFit(0, nullptr, &capture), S_OK);
+    std::vector<HRESULT> prepared;
+    std::thread host([&] {
+        for (ULONG capture : captures) prepared.push_back(f.preparation->PrepareImageFit(capture));
+    });
+    std::vector<HRESULT> rendered;
+    for (int i = 0; i < 40; ++i) {
+        f.probe->SetImageScale(0, 60 + i % 2);  // a fit no preparation made
+        rendered.push_back(f.probe->RenderImage(0, true));
+    }
+    host.join();
+    EXPECT_EQ(prepared, std::vector<HRESULT>(captures.size(), S_OK));
+    EXPECT_EQ(rendered, std::vector<HRESULT>(rendered.size(), S_OK));
 }
 
 }  // namespace

@@ -58,9 +58,17 @@ std::vector<std::string> QxrunArgs(const TempDir& dir, const std::string& out, i
 // as a script line at the frame its answer named, gives the same bytes.
 TEST(QxrunLive, SocketRunEqualsTheScriptOfItsAnswers) {
     TempDir dir;
+    const std::string logo = dir.File("logo.bmp");
+    ASSERT_TRUE(bmpwriter::Write24(
+        logo, 120, 60, [](int32_t x, int32_t y) { return uint32_t(x * 0x020301 + y * 0x010204); }));
     ChildProcess run(QxrunArgs(dir, "live.y4m", 300, true), {});
     ASSERT_TRUE(WaitForSocket(dir.File("qx.sock")));
+    // Images fitted ahead: from the file the request loads, then from the slot's own bitmap.
+    const std::string load = "LoadImageFile 0 \"" + logo + "\"";
     const std::vector<std::vector<std::string>> batches = {
+        {load, "SetImagePosition 0 20 30", "RenderImage 0 true"},
+        {"SetImageScale 0 40"},
+        {"RenderImage 0 true", "SetImageOpacity 0 160"},
         {"SetText 2 \"Live\\ncaption\"", "SetTextFont 2 \"DejaVu Sans\" 14 bold",
          "SetTextForeColor 2 yellow", "RenderText 2 true", "GetText 2"},
         {"SetPen red 0", "SetPenSize 3", "ShowDrawing on", "PenDown 10 10", "PenMove 40 30"},

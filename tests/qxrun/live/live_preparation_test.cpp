@@ -116,7 +116,8 @@ TEST_F(LivePreparation, ARequestForThisFrameTakesItsClientsWaitingRequestsAlong)
 }
 
 // The plan names what the request will render: the text of a SetText of the same layer before
-// the render, else the layer's own; nothing after a setter of that layer's look.
+// the render, else the layer's own; nothing after a setter of that layer's look. Likewise for an
+// image's fit and its slot's scale.
 TEST(PreparationPlan, PreparesWhatTheRequestWillRender) {
     struct Case {
         std::vector<std::string> lines;
@@ -129,18 +130,38 @@ TEST(PreparationPlan, PreparesWhatTheRequestWillRender) {
         {{"RenderText 2 false", "GetText 2"}, {}},
         {{"SetTextForeColor 2 red", "RenderText 2 true", "RenderText 0 true"}, {"text 0 (own)"}},
         {{"SetTickerMargin 3", "RenderText 0 true", "RenderText 2 true"}, {"text 2 (own)"}},
-        {{"LoadImageFile 1 \"/tmp/logo.bmp\"", "RenderImage 1 true"}, {"image 1 /tmp/logo.bmp"}},
+        {{"LoadImageFile 1 \"/tmp/logo.bmp\"", "RenderImage 1 true"},
+         {"image 1 /tmp/logo.bmp", "fit 1 /tmp/logo.bmp"}},
         {{"LoadImageFile 0 null"}, {}},
+        // A fit reads the bitmap a load of its own slot gave, else the slot's own, at its scale.
+        {{"RenderImage 0 true", "RenderImage 1 false"}, {"fit 0 (own)"}},
+        {{"LoadImageFile 1 \"/tmp/a.bmp\"", "RenderImage 0 true"},
+         {"image 1 /tmp/a.bmp", "fit 0 (own)"}},
+        {{"LoadImageFile 0 \"/tmp/a.bmp\"", "LoadImageFile 0 \"/tmp/b.bmp\"", "RenderImage 0 true"},
+         {"image 0 /tmp/a.bmp", "image 0 /tmp/b.bmp", "fit 0 /tmp/b.bmp"}},
+        {{"LoadImageFile 0 \"/tmp/a.bmp\"", "LoadImageFile 0 null", "RenderImage 0 true"},
+         {"image 0 /tmp/a.bmp"}},
+        {{"SetImageScale 0 50", "RenderImage 0 true", "RenderImage 1 true"}, {"fit 1 (own)"}},
+        {{"SetImagePosition 0 10 10", "SetImageOpacity 0 9", "RenderImage 0 true"},
+         {"fit 0 (own)"}},
     };
     for (const Case& c : cases) {
         std::vector<qxcontrol::ControlCall> calls;
         for (const std::string& line : c.lines) calls.push_back(qxcontrol::ParseLine(line).call);
         std::vector<std::string> plan;
         for (const Preparation& p : PlanPreparations(calls)) {
-            plan.push_back(p.kind == Preparation::Kind::kText
-                               ? "text " + std::to_string(p.index) + " " +
-                                     (p.text ? *p.text : "(own)")
-                               : "image " + std::to_string(p.index) + " " + p.path);
+            const std::string index = std::to_string(p.index);
+            switch (p.kind) {
+                case Preparation::Kind::kText:
+                    plan.push_back("text " + index + " " + (p.text ? *p.text : "(own)"));
+                    break;
+                case Preparation::Kind::kImageFile:
+                    plan.push_back("image " + index + " " + *p.path);
+                    break;
+                case Preparation::Kind::kImageFit:
+                    plan.push_back("fit " + index + " " + (p.path ? *p.path : "(own)"));
+                    break;
+            }
         }
         EXPECT_EQ(plan, c.plan) << c.lines.front();
     }

@@ -61,6 +61,24 @@ class PreparingControl : public RecordingControl, public ILayerPreparation {
     HRESULT STDMETHODCALLTYPE PrepareImageFile(int slot, const char* path) override {
         return Prepare("PrepareImageFile(" + std::to_string(slot) + ", \"" + path + "\")");
     }
+    // Numbered with the text captures, recorded as the fit it prepares.
+    HRESULT STDMETHODCALLTYPE CaptureImageFit(int slot, const char* path, ULONG* capture) override {
+        std::string what = "PrepareImageFit(" + std::to_string(slot) + ", ";
+        if (path == nullptr) {
+            what += "null";
+        } else {
+            what += '"';
+            what += path;
+            what += '"';
+        }
+        std::lock_guard lock(m_lock);
+        m_captures.push_back(what + ")");
+        *capture = ULONG(m_captures.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE PrepareImageFit(ULONG capture) override {
+        return PrepareCapture(capture);
+    }
 
     void Open() {
         std::lock_guard lock(m_lock);

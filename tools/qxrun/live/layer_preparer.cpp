@@ -14,6 +14,8 @@ std::shared_ptr<const LayerPreparer::Ticket> LayerPreparer::Start(
     for (Preparation& p : preparations) {
         if (p.kind == Preparation::Kind::kText)
             target->CaptureText(p.index, p.text ? p.text->c_str() : nullptr, &p.capture);
+        else if (p.kind == Preparation::Kind::kImageFit)
+            target->CaptureImageFit(p.index, p.path ? p.path->c_str() : nullptr, &p.capture);
     }
     {
         std::lock_guard lock(m_lock);
@@ -48,10 +50,16 @@ void LayerPreparer::Run() {
         // What a preparation returns does not matter: the call it was for finds the image or
         // does the work itself, with the same result.
         for (const Preparation& p : job.preparations) {
-            if (p.kind == Preparation::Kind::kText) {
-                if (p.capture != 0) job.target->PrepareCapture(p.capture);
-            } else {
-                job.target->PrepareImageFile(p.index, p.path.c_str());
+            switch (p.kind) {
+                case Preparation::Kind::kText:
+                    if (p.capture != 0) job.target->PrepareCapture(p.capture);
+                    break;
+                case Preparation::Kind::kImageFile:
+                    job.target->PrepareImageFile(p.index, p.path->c_str());
+                    break;
+                case Preparation::Kind::kImageFit:
+                    if (p.capture != 0) job.target->PrepareImageFit(p.capture);
+                    break;
             }
         }
         job.target.Reset();  // before the ticket tells the streaming thread

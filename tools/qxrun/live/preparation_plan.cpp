@@ -29,6 +29,12 @@ std::vector<Preparation> PlanPreparations(const std::vector<qxcontrol::ControlCa
         bool lookUnknown = false;
     };
     std::map<bool, LayerState> layers;  // by IsCaption
+    struct SlotState {
+        std::optional<std::string> path;  // loaded earlier in the request
+        bool loaded = false;              // path, or no file, was loaded earlier in the request
+        bool fitUnknown = false;
+    };
+    std::map<int, SlotState> slots;
     for (const qxcontrol::ControlCall& call : calls) {
         const char* const method = call.method->name;
         if (std::strcmp(method, "SetText") == 0) {
@@ -48,11 +54,26 @@ std::vector<Preparation> PlanPreparations(const std::vector<qxcontrol::ControlCa
             p.index = call.args[0].i;
             p.text = layer.text;
             plan.push_back(std::move(p));
-        } else if (std::strcmp(method, "LoadImageFile") == 0 && !call.args[1].isNull) {
+        } else if (std::strcmp(method, "LoadImageFile") == 0) {
+            SlotState& slot = slots[call.args[0].i];
+            slot.loaded = true;
+            slot.path.reset();
+            if (call.args[1].isNull) continue;
             Preparation p;
             p.kind = Preparation::Kind::kImageFile;
             p.index = call.args[0].i;
             p.path = call.args[1].s.c_str();  // as the call reads it: up to a zero byte
+            slot.path = p.path;
+            plan.push_back(std::move(p));
+        } else if (std::strcmp(method, "SetImageScale") == 0) {
+            slots[call.args[0].i].fitUnknown = true;
+        } else if (std::strcmp(method, "RenderImage") == 0 && call.args[1].b) {
+            const SlotState& slot = slots[call.args[0].i];
+            if (slot.fitUnknown || (slot.loaded && !slot.path)) continue;
+            Preparation p;
+            p.kind = Preparation::Kind::kImageFit;
+            p.index = call.args[0].i;
+            p.path = slot.path;
             plan.push_back(std::move(p));
         }
     }
