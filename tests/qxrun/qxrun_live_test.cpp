@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -265,7 +266,12 @@ TEST(QxrunLive, SendPrintsTheAnswersAndFailsOnAnErr) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> answers = Lines(r.out);
     ASSERT_EQ(answers.size(), 2u) << r.out;
-    EXPECT_EQ(answers[1], answers[0] + " 2");
+    // The two lines may be made before different frames, the getter's never before the setter's.
+    long setFrame = -1, getFrame = -1, align = -1;
+    ASSERT_EQ(std::sscanf(answers[0].c_str(), "OK frame=%ld", &setFrame), 1) << r.out;
+    ASSERT_EQ(std::sscanf(answers[1].c_str(), "OK frame=%ld %ld", &getFrame, &align), 2) << r.out;
+    EXPECT_GE(getFrame, setFrame);
+    EXPECT_EQ(align, 2);
     WriteFile(dir.File("lines"), "PING\nSetTxt 2 x\n");
     r = RunProcess({kQxrun, "--send", address}, WithStdin(dir.File("lines")));
     EXPECT_EQ(r.exitCode, 7);
