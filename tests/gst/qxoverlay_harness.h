@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ inline std::vector<Frame> RandomFrames(int count, int width, int height, unsigne
         for (uint8_t& b : frame) b = static_cast<uint8_t>(random());
     }
     return frames;
+}
+
+// A packed YUY2 frame's rows `stride` bytes apart, the padding after each row filled with `fill`.
+inline Frame PadRows(const Frame& packed, int width, int height, int stride, uint8_t fill) {
+    const size_t rowBytes = static_cast<size_t>(width) * 2;
+    Frame padded(static_cast<size_t>(stride) * static_cast<size_t>(height), fill);
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+        std::memcpy(&padded[y * static_cast<size_t>(stride)], &packed[y * rowBytes], rowBytes);
+    }
+    return padded;
 }
 
 class OverlayHarness {

@@ -582,10 +582,7 @@ TEST(QxOverlayPassThrough, RowsWithPaddingGetTheSameLayersAndKeepThePadding) {
     OverlayHarness h;
     h.SetCaps(kW, kH);
     h.Set("caption-text", "padded");
-    Frame padded(size_t(kStride) * kH, 0x5A);
-    for (int y = 0; y < kH; ++y) {
-        std::memcpy(&padded[size_t(y) * kStride], &packed[size_t(y) * 2 * kW], 2 * kW);
-    }
+    const Frame padded = PadRows(packed, kW, kH, kStride, 0x5A);
     GstBuffer* in = gst_buffer_new_memdup(padded.data(), padded.size());
     gsize offsets[GST_VIDEO_MAX_PLANES] = {0};
     gint strides[GST_VIDEO_MAX_PLANES] = {kStride};
@@ -620,10 +617,7 @@ TEST(QxOverlayOutputBuffer, AFrameItMayNotWriteStaysUnchangedAndItsLayersGoIntoA
     const Frame want = reference.Push(frame);
     ASSERT_NE(want, frame);
 
-    Frame padded(size_t(kStride) * kH, 0x5A);
-    for (int y = 0; y < kH; ++y) {
-        std::memcpy(&padded[size_t(y) * kStride], &frame[size_t(y) * 2 * kW], 2 * kW);
-    }
+    const Frame padded = PadRows(frame, kW, kH, kStride, 0x5A);
     enum class Way { kHeld, kMemoryShared, kReadOnly, kHeldWithPadding };
     const std::pair<Way, const char*> ways[] = {{Way::kHeld, "held by the sender"},
                                                 {Way::kMemoryShared, "memory shared"},
