@@ -137,22 +137,26 @@ void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, 
         // s w < 2^16, and the sum stays within 0..255, so the BGRA path's clamp never acts); a
         // keyed pixel keeps d.
         const __m512i weight = _mm512_set1_epi16(static_cast<short>(opacity << 8));
+        ToWordsConstants toWords;
+        FromWordsConstants toYuy2;
+        asm volatile("" : : "r"(&toWords), "r"(&toYuy2) : "memory");
         FusedRow(
             frame, layer, rowPixels, first, end, written,
             [&](__m512i layerLow, __m512i layerHigh, __m512i v, __m512i next) {
                 const __mmask32 layerPixels = static_cast<__mmask32>(
                     _mm512_cmpneq_epi32_mask(layerLow, keyPixel) |
                     (unsigned{_mm512_cmpneq_epi32_mask(layerHigh, keyPixel)} << 16));
-                const Words32 picture = ThirtyTwoPixelsToWords(v, next);
+                const Words32 picture = ThirtyTwoPixelsToWords(toWords, v, next);
                 const auto blend = [&](__m512i d, const ByteIndex& channel) {
                     const __m512i s = LayerChannel(layerLow, layerHigh, channel);
                     return _mm512_mask_add_epi16(d, layerPixels, d,
                                                  _mm512_sub_epi16(_mm512_mulhi_epu16(s, weight),
                                                                   _mm512_mulhi_epu16(d, weight)));
                 };
-                return ThirtyTwoWordPixelsToYuy2(blend(Clamp255(picture.b), kLayerB),
-                                                 blend(Clamp255(picture.g), kLayerG),
-                                                 blend(Clamp255(picture.r), kLayerR));
+                return ThirtyTwoWordPixelsToYuy2(toYuy2,
+                                                 blend(Clamp255(toWords, picture.b), kLayerB),
+                                                 blend(Clamp255(toWords, picture.g), kLayerG),
+                                                 blend(Clamp255(toWords, picture.r), kLayerR));
             },
             [](__m512i, __mmask16) { return __mmask16{0}; });
         return;

@@ -84,44 +84,58 @@ struct Words32 {
     __m512i b, g, r;
 };
 
+// The constants of ThirtyTwoPixelsToWords and Clamp255. A row that keeps them in memory (seen
+// through an empty asm) has each read where it is used: otherwise GCC rebuilds most of them from
+// immediates in every block, a move and a broadcast each.
+struct ToWordsConstants {
+    __m512i chromaBy8 = _mm512_set1_epi32(0x08000800);  // bytes 0, 8, 0, 8
+    __m512i k1024 = _mm512_set1_epi16(1024);
+    __m512i lumaByEven = _mm512_set1_epi32(0x00000004), lumaByOdd = _mm512_set1_epi32(0x00040000);
+    // 4 (19077 (Y - 16) + 8192) = 19077 * 4Y - 1188160.
+    __m512i lumaOffset = _mm512_set1_epi32(4 * (8192 - 16 * 19077));
+    __m512i lumaGain = _mm512_set1_epi16(19077);
+    __m512i toB = WordPair(16525, 0), toG = WordPair(-3209, -6660), toR = WordPair(0, 13075);
+    __m512i highWordToLow = HighWordToLow();
+    __m512i max255 = _mm512_set1_epi16(255);
+};
+
 // Words clamped to 0..255, as the byte packing would: what the picture words become before a blend.
+inline __m512i Clamp255(const ToWordsConstants& k, __m512i words) {
+    return _mm512_min_epi16(_mm512_max_epi16(words, _mm512_setzero_si512()), k.max255);
+}
 inline __m512i Clamp255(__m512i words) {
-    return _mm512_min_epi16(_mm512_max_epi16(words, _mm512_setzero_si512()),
-                            _mm512_set1_epi16(255));
+    return Clamp255(ToWordsConstants{}, words);
 }
 
 // v: pairs 0..15; next: pairs 1..16 (pair k + 1 in dword k; at the row end pair k itself, which
 // makes the odd pixel's sum twice its own chroma, the scalar twin's row-end rule).
-inline Words32 ThirtyTwoPixelsToWords(__m512i v, __m512i next) {
-    const __m512i chromaBy8 = _mm512_set1_epi32(0x08000800);  // bytes 0, 8, 0, 8
-    const __m512i k1024 = _mm512_set1_epi16(1024);
+inline Words32 ThirtyTwoPixelsToWords(const ToWordsConstants& k, __m512i v, __m512i next) {
     // 8 Cb, 8 Cr of pair k (and of pair k + 1) as words.
-    const __m512i c8 = _mm512_maddubs_epi16(v, chromaBy8);
-    const __m512i n8 = _mm512_maddubs_epi16(next, chromaBy8);
+    const __m512i c8 = _mm512_maddubs_epi16(v, k.chromaBy8);
+    const __m512i n8 = _mm512_maddubs_epi16(next, k.chromaBy8);
     // 4 dB = 4 (2 Cb - 256) for the even pixel; 4 (Cb_k + Cb_k+1 - 256) for the odd one (the
     // average of 8 Cb_k and 8 Cb_k+1 is exact: their sum is even).
-    const __m512i dEven = _mm512_sub_epi16(c8, k1024);
-    const __m512i dOdd = _mm512_sub_epi16(_mm512_avg_epu16(c8, n8), k1024);
+    const __m512i dEven = _mm512_sub_epi16(c8, k.k1024);
+    const __m512i dOdd = _mm512_sub_epi16(_mm512_avg_epu16(c8, n8), k.k1024);
     // 4 Y in the low word (even pixel) or in the high word (odd pixel), 0 in the other.
-    const __m512i yEven = _mm512_maddubs_epi16(v, _mm512_set1_epi32(0x00000004));
-    const __m512i yOdd = _mm512_maddubs_epi16(v, _mm512_set1_epi32(0x00040000));
-    // 4 (19077 (Y - 16) + 8192) = 19077 * 4Y - 1188160.
-    const __m512i lumaOffset = _mm512_set1_epi32(4 * (8192 - 16 * 19077));
-    const __m512i lumaGain = _mm512_set1_epi16(19077);
-    const __m512i ytEven = _mm512_dpwssd_epi32(lumaOffset, yEven, lumaGain);
-    const __m512i ytOdd = _mm512_dpwssd_epi32(lumaOffset, yOdd, lumaGain);
-    const __m512i toB = WordPair(16525, 0), toG = WordPair(-3209, -6660), toR = WordPair(0, 13075);
+    const __m512i yEven = _mm512_maddubs_epi16(v, k.lumaByEven);
+    const __m512i yOdd = _mm512_maddubs_epi16(v, k.lumaByOdd);
+    const __m512i ytEven = _mm512_dpwssd_epi32(k.lumaOffset, yEven, k.lumaGain);
+    const __m512i ytOdd = _mm512_dpwssd_epi32(k.lumaOffset, yOdd, k.lumaGain);
     // The sums' high words are the results: the even pixel's moves down into the low word.
-    const auto inPixelOrder = [](__m512i even, __m512i odd) {
-        return _mm512_mask_shuffle_epi8(odd, kLowWordBytes, even, HighWordToLow());
+    const auto inPixelOrder = [&k](__m512i even, __m512i odd) {
+        return _mm512_mask_shuffle_epi8(odd, kLowWordBytes, even, k.highWordToLow);
     };
-    const __m512i b = inPixelOrder(_mm512_dpwssd_epi32(ytEven, dEven, toB),
-                                   _mm512_dpwssd_epi32(ytOdd, dOdd, toB));
-    const __m512i g = inPixelOrder(_mm512_dpwssd_epi32(ytEven, dEven, toG),
-                                   _mm512_dpwssd_epi32(ytOdd, dOdd, toG));
-    const __m512i r = inPixelOrder(_mm512_dpwssd_epi32(ytEven, dEven, toR),
-                                   _mm512_dpwssd_epi32(ytOdd, dOdd, toR));
+    const __m512i b = inPixelOrder(_mm512_dpwssd_epi32(ytEven, dEven, k.toB),
+                                   _mm512_dpwssd_epi32(ytOdd, dOdd, k.toB));
+    const __m512i g = inPixelOrder(_mm512_dpwssd_epi32(ytEven, dEven, k.toG),
+                                   _mm512_dpwssd_epi32(ytOdd, dOdd, k.toG));
+    const __m512i r = inPixelOrder(_mm512_dpwssd_epi32(ytEven, dEven, k.toR),
+                                   _mm512_dpwssd_epi32(ytOdd, dOdd, k.toR));
     return {b, g, r};
+}
+inline Words32 ThirtyTwoPixelsToWords(__m512i v, __m512i next) {
+    return ThirtyTwoPixelsToWords(ToWordsConstants{}, v, next);
 }
 
 inline Bgra64 ThirtyTwoPixelsToBgra(__m512i v, __m512i next) {
@@ -222,40 +236,55 @@ inline __m512i ThirtyTwoPixelsToYuy2(__m512i a, __m512i b) {
     return _mm512_permutexvar_epi8(Indices(kYuy2Order), _mm512_packus_epi16(luma, chroma));
 }
 
+// The constants of ThirtyTwoWordPixelsToYuy2 (kept in memory as ToWordsConstants are).
+struct FromWordsConstants {
+    // 540672 = 16.5 * 2^15.
+    __m512i lumaOffset = _mm512_set1_epi32(540672);
+    __m512i blueGreen = WordPair(3208, 16519), red = WordPair(8414, 0);
+    __m512i ones = _mm512_set1_epi16(1);
+    __m512i pairLumaOffset = _mm512_set1_epi32(16383 - 32 * 19077);
+    __m512i lumaGain = _mm512_set1_epi16(19077);
+    // 8421376 = 128.5 * 2^16.
+    __m512i chromaOffset = _mm512_set1_epi32(8421376);
+    __m512i toCb = WordPair(16244, 0), toCr = WordPair(0, 20531);
+    __m512i lowWordToHigh = LowWordToHigh(), highWordToLow = HighWordToLow();
+    __m512i lowByteToHigh = LowByteToHigh();
+    __m512i max255 = _mm512_set1_epi16(255);
+};
+
 // 32 pixels given as B, G, R words in pixel order (each 0..255) to 16 macropixels: the same
 // arithmetic in word lanes, with no packing to bytes and no cross-lane permutes.
-inline __m512i ThirtyTwoWordPixelsToYuy2(__m512i b, __m512i g, __m512i r) {
+inline __m512i ThirtyTwoWordPixelsToYuy2(const FromWordsConstants& k, __m512i b, __m512i g,
+                                         __m512i r) {
     const __m512i zero = _mm512_setzero_si512();
     // Luma from (B, G) and (R, 0) word pairs: unpacklo/hi take pixels 0-3 / 4-7 of each 128-bit
-    // lane, and packs puts them back in pixel order. 540672 = 16.5 * 2^15.
-    const __m512i lumaOffset = _mm512_set1_epi32(540672);
-    const __m512i blueGreen = WordPair(3208, 16519), red = WordPair(8414, 0);
+    // lane, and packs puts them back in pixel order.
     const auto luma4 = [&](__m512i bg, __m512i r0) {
         return _mm512_srai_epi32(
-            _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(lumaOffset, bg, blueGreen), r0, red), 15);
+            _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(k.lumaOffset, bg, k.blueGreen), r0, k.red), 15);
     };
     const __m512i luma =
         _mm512_packs_epi32(luma4(_mm512_unpacklo_epi16(b, g), _mm512_unpacklo_epi16(r, zero)),
                            luma4(_mm512_unpackhi_epi16(b, g), _mm512_unpackhi_epi16(r, zero)));
     // Per pair (a dword): B0 + B1, R0 + R1 and Q = ceil(19077 (Y0 + Y1 - 32) / 2^14).
-    const __m512i ones = _mm512_set1_epi16(1);
-    const __m512i blueSums = _mm512_madd_epi16(b, ones), redSums = _mm512_madd_epi16(r, ones);
-    const __m512i q = _mm512_srai_epi32(
-        _mm512_dpwssd_epi32(_mm512_set1_epi32(16383 - 32 * 19077), luma, _mm512_set1_epi16(19077)),
-        14);
+    const __m512i blueSums = _mm512_madd_epi16(b, k.ones), redSums = _mm512_madd_epi16(r, k.ones);
+    const __m512i q =
+        _mm512_srai_epi32(_mm512_dpwssd_epi32(k.pairLumaOffset, luma, k.lumaGain), 14);
     // dB in the low word, dR in the high word (both within +-510).
     const __m512i diffs = _mm512_mask_shuffle_epi8(_mm512_sub_epi32(blueSums, q), kHighWordBytes,
-                                                   _mm512_sub_epi32(redSums, q), LowWordToHigh());
-    // 8421376 = 128.5 * 2^16; the high words are the scalar twin's >> 16.
-    const __m512i chromaOffset = _mm512_set1_epi32(8421376);
-    const __m512i cb = _mm512_dpwssd_epi32(chromaOffset, diffs, WordPair(16244, 0));
-    const __m512i cr = _mm512_dpwssd_epi32(chromaOffset, diffs, WordPair(0, 20531));
+                                                   _mm512_sub_epi32(redSums, q), k.lowWordToHigh);
+    // The high words are the scalar twin's >> 16.
+    const __m512i cb = _mm512_dpwssd_epi32(k.chromaOffset, diffs, k.toCb);
+    const __m512i cr = _mm512_dpwssd_epi32(k.chromaOffset, diffs, k.toCr);
     // Cb in the even pixel's word, Cr in the odd one's, clamped; each goes above its luma byte
     // (luma lies within 16..235, so its high byte is 0).
     const __m512i chroma = _mm512_min_epi16(
-        _mm512_max_epi16(_mm512_mask_shuffle_epi8(cr, kLowWordBytes, cb, HighWordToLow()), zero),
-        _mm512_set1_epi16(255));
-    return _mm512_mask_shuffle_epi8(luma, kHighBytes, chroma, LowByteToHigh());
+        _mm512_max_epi16(_mm512_mask_shuffle_epi8(cr, kLowWordBytes, cb, k.highWordToLow), zero),
+        k.max255);
+    return _mm512_mask_shuffle_epi8(luma, kHighBytes, chroma, k.lowByteToHigh);
+}
+inline __m512i ThirtyTwoWordPixelsToYuy2(__m512i b, __m512i g, __m512i r) {
+    return ThirtyTwoWordPixelsToYuy2(FromWordsConstants{}, b, g, r);
 }
 
 }  // namespace
