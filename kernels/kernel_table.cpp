@@ -50,7 +50,7 @@ constexpr KernelTable FillTiers(CpuFeatures f) {
         k.blendConstantAlpha = BlendConstantAlpha_SSE2;
         k.compositeKeyedRow = CompositeKeyedRow_SSE2;
         k.compositeAlphaRow = CompositeAlphaRow_SSE2;
-        k.compositePreparedRow = CompositePreparedRow_SSE2;
+        k.compositePreparedRows = CompositePreparedRows_SSE2;
     }
     if (avx2) {
         k.blendSourceAlpha = BlendSourceAlpha_AVX2;
@@ -60,7 +60,7 @@ constexpr KernelTable FillTiers(CpuFeatures f) {
         k.blendConstantAlpha = BlendConstantAlpha_AVX2;
         k.compositeKeyedRow = CompositeKeyedRow_AVX2;
         k.compositeAlphaRow = CompositeAlphaRow_AVX2;
-        k.compositePreparedRow = CompositePreparedRow_AVX2;
+        k.compositePreparedRows = CompositePreparedRows_AVX2;
     }
     if (f & kCpuAvx512) {
         k.yuy2ToRgb32Rows = Yuy2ToRgb32Rows_AVX512;
@@ -70,7 +70,7 @@ constexpr KernelTable FillTiers(CpuFeatures f) {
     if (avx2 && (f & kCpuAvx512)) {
         k.compositeKeyedRow = CompositeKeyedRow_AVX512;
         k.compositeAlphaRow = CompositeAlphaRow_AVX512;
-        k.compositePreparedRow = CompositePreparedRow_AVX512;
+        k.compositePreparedRows = CompositePreparedRows_AVX512;
     }
     return k;
 }

@@ -52,7 +52,7 @@ struct KernelTable {
     // The fused compositing rows (composite_rows.h) and the prepared-block row.
     CompositeKeyedRowFn compositeKeyedRow = CompositeKeyedRow_C;
     CompositeAlphaRowFn compositeAlphaRow = CompositeAlphaRow_C;
-    CompositePreparedRowFn compositePreparedRow = CompositePreparedRow_C;
+    CompositePreparedRowsFn compositePreparedRows = CompositePreparedRows_C;
 
     // The stamp of a brush kind, or null for a kind outside 0..4 (there is no slot for it).
     StampFn Stamp(LONG kind) const {

@@ -32,10 +32,24 @@ bool PrepareAlphaBlock(const BYTE* layerRow, size_t rowPixels, size_t column, Pr
     place.pairs = static_cast<uint16_t>(pairs);
     place.pixels = static_cast<uint8_t>(pixels);
     place.opaque = opaque ? 1 : 0;
+    const unsigned blockPairs = static_cast<unsigned>(pixels / 2);
+    const unsigned lastStart = blockPairs > kWindowPairs ? blockPairs - kWindowPairs : 0;
+    const unsigned earliest = std::min(static_cast<unsigned>(__builtin_ctz(pairs)), lastStart);
+    const bool halves = (pairs >> earliest) >> kWindowPairs != 0;
+    // The block's last pair, where the row ends with it.
+    const unsigned rowEnd = column + pixels < rowPixels ? 0 : 1u << (blockPairs - 1);
+    const auto lanes = [&](unsigned first) {
+        const unsigned written = (pairs >> first) & 0xFFu, reads = opaque ? 0 : written;
+        return written | reads << 8 | (reads & ~(rowEnd >> first)) << 16;
+    };
+    place.windows = halves ? 2 : 1;
+    place.windowStart[0] = static_cast<uint8_t>(halves ? 0 : earliest);
+    place.windowStart[1] = halves ? kWindowPairs : 0;
+    place.windowLanes[0] = lanes(place.windowStart[0]);
+    place.windowLanes[1] = halves ? lanes(kWindowPairs) : 0;
     return true;
 }
 
-void CompositePreparedRow(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
-                          const PreparedBlockPlace* places, size_t count) {
-    Kernels().compositePreparedRow(frame, rowPixels, blocks, places, count);
+void CompositePreparedRows(const PreparedRow* rows, size_t rowCount, size_t rowPixels) {
+    Kernels().compositePreparedRows(rows, rowCount, rowPixels);
 }

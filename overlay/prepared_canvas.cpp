@@ -85,7 +85,8 @@ bool PreparedCanvas::Allocate(LONG width, LONG height) {
     Release();
     const size_t perRow = (static_cast<size_t>(width) + kBlockPixels - 1) / kBlockPixels;
     const size_t slots = perRow * static_cast<size_t>(height);
-    // The places follow the blocks (a multiple of 64 bytes), the counts the places (of 8 bytes).
+    // The places follow the blocks (a multiple of 64 bytes), the counts the places (of whole 32-bit
+    // words).
     size_t placesAt = 0, countsAt = 0, bytes = 0;
     if (!MultiplyAdd(slots, sizeof(PreparedBlock), 0, placesAt) ||
         !MultiplyAdd(slots, sizeof(PreparedBlockPlace), placesAt, countsAt) ||

@@ -4,7 +4,7 @@
 //
 // Each canvas row has a fixed slot of ceil(W / 32) blocks and their places, of which the first
 // Count(y) are the row's blocks with coverage, left to right. Composited with
-// CompositePreparedRow, a row gives the same bytes as CompositeAlphaRow over the canvas row.
+// CompositePreparedRows, a row gives the same bytes as CompositeAlphaRow over the canvas row.
 //
 // The copy follows the canvas row by row: Update prepares again only the blocks of the columns the
 // canvas's row bounds mark as changed (a change over a row's whole bounds prepares the row anew),

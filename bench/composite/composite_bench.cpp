@@ -33,7 +33,9 @@
 #include "bench/common/frame_time_reporter.h"
 #include "bench/common/overlay_graph_rig.h"
 #include "kernels/brush.h"
+#include "kernels/cpu_features.h"
 #include "kernels/kernel_table.h"
+#include "kernels/prepared_blocks.h"
 #include "overlay/canvas_row_bounds.h"
 #include "overlay/pen_line.h"
 #include "overlay/prepared_canvas.h"
@@ -428,6 +430,47 @@ void UpdatePreparedCanvas(benchmark::State& state, BenchSize size, CanvasChange 
     }
 }
 
+// The sparse drawing's prepared rows alone, with one tier's prepared rows, onto a band of frame
+// rows that stays in the core's caches, as frames composite the drawing over rows just brought in:
+// the arithmetic and the bookkeeping per block, without the frame's trips through main memory. The
+// band's bytes change from run to run; the work does not.
+void SparseDrawingRows(benchmark::State& state, CompositePreparedRowsFn compositeRows) {
+    const LONG W = 1920, H = 1080, kBandRows = 32;
+    Rig rig(W, H, kSparseDrawing);
+    const BYTE* canvas = rig.Drawing().Pixels();
+    CanvasRowBounds bounds;
+    PreparedCanvas prepared;
+    if (!rig.Ok() || canvas == nullptr || !bounds.Reset(W, H)) {
+        state.SkipWithError("the scene could not be set up");
+        return;
+    }
+    bounds.Scan(canvas);
+    if (!prepared.Update(canvas, bounds)) {
+        state.SkipWithError("no memory for the prepared copy");
+        return;
+    }
+    std::vector<BYTE> band(size_t(W) * kBandRows * 2);
+    FillRandom(band.data(), band.size(), 5);
+    size_t blocks = 0;
+    for (LONG y = 0; y < H; ++y) blocks += prepared.Count(y);
+    // The rows with blocks, eight to a call as frames composite them, the n-th on band row n mod
+    // kBandRows (so that a call's rows are distinct).
+    std::vector<PreparedRow> rows;
+    for (LONG y = 0; y < H; ++y) {
+        if (const size_t count = prepared.Count(y); count > 0) {
+            rows.push_back({band.data() + rows.size() % kBandRows * W * 2, prepared.Blocks(y),
+                            prepared.Places(y), count});
+        }
+    }
+    for (auto _ : state) {
+        for (size_t r = 0; r < rows.size(); r += 8) {
+            compositeRows(rows.data() + r, std::min<size_t>(8, rows.size() - r), size_t(W));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["blocks"] = double(blocks);
+}
+
 // A 1920-pixel stroke of radius 40 across a 1080p canvas, at alpha 160: painted as the union of its
 // imprints (DrawPenLine) or stamped at every step of the same walk, as strokes once were.
 enum class StrokeWay { kUnion, kEveryStep };
@@ -490,6 +533,15 @@ class RatioReporter : public CFrameTimeReporter {
             ratio("AllLayers" + n, "LibyuvChain" + n, hd ? "goal <= 1.00" : "goal <= 0.67");
             ratio("AllLayersFullDrawing" + n, "LibyuvChainFullDrawing" + n, "");
             ratio("LibyuvChain" + n, "PassThrough" + n, "");
+        }
+        std::printf("\nthe sparse drawing's prepared rows, cached frame: tier / C\n");
+        const auto rowsC = FrameTime("SparseDrawingRows/C");
+        for (const KernelTier& tier : kKernelTiers) {
+            const auto rows = FrameTime(std::string("SparseDrawingRows/") + tier.name);
+            if (rows && rowsC) {
+                std::printf("  %-32s %5.3f  (%.1f us against %.1f us)\n", tier.name, *rows / *rowsC,
+                            *rows, *rowsC);
+            }
         }
         std::printf("\nstroke of 1920 pixels, radius 40: every step / union (goal: >= 20)\n");
         for (const auto& [kind, _] : kStrokeKinds) {
@@ -576,6 +628,14 @@ int main(int argc, char** argv) {
                 ->UseRealTime()
                 ->Unit(benchmark::kMicrosecond);
         }
+    }
+    for (const KernelTier& tier : kKernelTiers) {
+        if ((DetectKernelFeatures() & tier.features) != tier.features) break;
+        const CompositePreparedRowsFn rows = ChooseKernels(tier.features).compositePreparedRows;
+        benchmark::RegisterBenchmark((std::string("SparseDrawingRows/") + tier.name).c_str(),
+                                     [rows](benchmark::State& s) { SparseDrawingRows(s, rows); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
     }
     for (const auto& [kind, value] : kStrokeKinds) {
         for (const auto& [name, way] : {std::pair{"union", StrokeWay::kUnion},

@@ -307,15 +307,13 @@ void RegisterPreparedRows() {
             Add(base + "AlphaRow_" + t.name, bytes,
                 [=, fn = t.fn] { fn(frame->get(), layer->data(), kPixels, 0, kPixels); });
         }
-        for (const auto& t : Tiers(&KernelTable::compositePreparedRow)) {
+        const PreparedRow row{frame->get(), blocks->data(), places->data(), blocks->size()};
+        for (const auto& t : Tiers(&KernelTable::compositePreparedRows)) {
             const std::string name = base + "Prepared_" + t.name;
             Add(
-                name, bytes,
-                [=, fn = t.fn] {
-                    fn(frame->get(), kPixels, blocks->data(), places->data(), blocks->size());
-                },
-                t.fn == CompositePreparedRow_C ? "" : base + "Prepared_C");
-            if (t.fn != CompositePreparedRow_C) {
+                name, bytes, [=, fn = t.fn] { fn(&row, 1, kPixels); },
+                t.fn == CompositePreparedRows_C ? "" : base + "Prepared_C");
+            if (t.fn != CompositePreparedRows_C) {
                 g_reporter->Compare(name, base + "AlphaRow_" + t.name);
             }
         }

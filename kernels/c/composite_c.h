@@ -12,8 +12,7 @@ void CompositeKeyedRow_C(BYTE* frame, const BYTE* layer, size_t rowPixels, size_
                          DWORD key, LONG opacity);
 void CompositeAlphaRow_C(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                          size_t end);
-void CompositePreparedRow_C(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
-                            const PreparedBlockPlace* places, size_t count);
+void CompositePreparedRows_C(const PreparedRow* rows, size_t rowCount, size_t rowPixels);
 
 // Which of `pairs` layer pixel pairs hold a pixel other than key / a pixel with alpha not 0.
 composite_loop::PairCoverage KeyedPairCoverage_C(const BYTE* layer, size_t pairs, DWORD key);

@@ -1,14 +1,16 @@
-// The scalar twin of the prepared-block row: per block, the picture converted to BGRA (with the
-// next pair as the last pixel's chroma neighbour where the row goes on), each channel blended as
-// d + weighted - ((d weight) >> 8), converted back and stored into the pairs the block writes.
+// The scalar twin of the prepared-block rows: row by row and per block, the picture converted to
+// BGRA (with the next pair as the last pixel's chroma neighbour where the row goes on), each
+// channel blended as d + weighted - ((d weight) >> 8), converted back and stored into the pairs the
+// block writes.
 #include <cstring>
 
 #include "kernels/c/composite_c.h"
 #include "kernels/c/kernels_c.h"
 
-void CompositePreparedRow_C(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
-                            const PreparedBlockPlace* places, size_t count) {
-    rowPixels &= ~size_t{1};
+namespace {
+
+void CompositeRow(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
+                  const PreparedBlockPlace* places, size_t count) {
     for (size_t b = 0; b < count; ++b) {
         const PreparedBlock& block = blocks[b];
         const size_t column = places[b].column, pixels = places[b].pixels;
@@ -28,5 +30,14 @@ void CompositePreparedRow_C(BYTE* frame, size_t rowPixels, const PreparedBlock* 
         for (size_t k = 0; k < pixels / 2; ++k) {
             if (places[b].pairs >> k & 1) std::memcpy(f + 4 * k, yuy2 + 4 * k, 4);
         }
+    }
+}
+
+}  // namespace
+
+void CompositePreparedRows_C(const PreparedRow* rows, size_t rowCount, size_t rowPixels) {
+    for (size_t r = 0; r < rowCount; ++r) {
+        CompositeRow(rows[r].frame, rowPixels & ~size_t{1}, rows[r].blocks, rows[r].places,
+                     rows[r].count);
     }
 }

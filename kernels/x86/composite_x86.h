@@ -12,29 +12,27 @@ void CompositeKeyedRow_SSE2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
                             size_t end, DWORD key, LONG opacity);
 void CompositeAlphaRow_SSE2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                             size_t end);
-// The prepared-block row (kernels/prepared_blocks.h) in quarters of eight pixels as words: the
+// The prepared-block rows (kernels/prepared_blocks.h) in quarters of eight pixels as words: the
 // picture's conversion, one multiply per channel and the conversion back, stored into the pairs
 // each block writes.
-void CompositePreparedRow_SSE2(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
-                               const PreparedBlockPlace* places, size_t count);
+void CompositePreparedRows_SSE2(const PreparedRow* rows, size_t rowCount, size_t rowPixels);
 // In registers, sixteen pixels a block: the conversions' AVX2 steps, the key and blends, and the
 // write-back under a lane mask of the pairs written.
 void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                             size_t end, DWORD key, LONG opacity);
 void CompositeAlphaRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                             size_t end);
-// The prepared-block row (kernels/prepared_blocks.h) in registers, sixteen pixels a half block as
-// words: the picture's conversion, one multiply per channel and the conversion back, stored into
-// the pairs each block writes.
-void CompositePreparedRow_AVX2(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
-                               const PreparedBlockPlace* places, size_t count);
+// The prepared-block rows (kernels/prepared_blocks.h) in registers, one window of sixteen pixels
+// as words: the picture's conversion, one multiply per channel and the conversion back, stored
+// into the pairs each block writes.
+void CompositePreparedRows_AVX2(const PreparedRow* rows, size_t rowCount, size_t rowPixels);
 // In registers: the conversions' AVX-512 steps, the key and blends, and the write-back under an
 // opmask of the pairs written, with no buffer.
 void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                               size_t end, DWORD key, LONG opacity);
 void CompositeAlphaRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                               size_t end);
-// The prepared-block row (kernels/prepared_blocks.h): the picture to words, the blend in word
-// lanes, the conversion back from words, stored under each block's pair mask.
-void CompositePreparedRow_AVX512(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
-                                 const PreparedBlockPlace* places, size_t count);
+// The prepared-block rows (kernels/prepared_blocks.h), two windows of sixteen pixels to a
+// register: the picture to words, the blend in word lanes, the conversion back from words, each
+// half stored under its window's pair mask.
+void CompositePreparedRows_AVX512(const PreparedRow* rows, size_t rowCount, size_t rowPixels);

@@ -1,9 +1,9 @@
-// The prepared-block row with AVX2: each block in windows of sixteen pixels (a pair per 32-bit
-// lane, a pixel per 16-bit lane) placed over the pairs it writes. The picture is converted with the
-// conversions' AVX2 step but kept as B, G, R words, blended with the block's planes widened to
-// words, converted back to YUY2 from the words and stored into the pairs the block writes. Pairs
-// outside every window are neither read nor converted; an opaque block needs no picture. Same bytes
-// as the scalar twin.
+// The prepared-block rows with AVX2: each block in its windows of sixteen pixels (a pair per 32-bit
+// lane, a pixel per 16-bit lane; prepared_blocks.h) over the pairs it writes. The picture is
+// converted with the conversions' AVX2 step but kept as B, G, R words, blended with the block's
+// planes widened to words, converted back to YUY2 from the words and stored into the pairs the
+// block writes. Pairs outside every window are neither read nor converted; an opaque block needs no
+// picture. Same bytes as the scalar twin.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr size_t kHalfPixels = kBlockPixels / 2, kHalfPairs = kHalfPixels / 2;
-static_assert(kHalfPairs == 8, "a half is one 256-bit register of pairs");
+constexpr size_t kHalfPairs = kWindowPairs;  // one window
+static_assert(kHalfPairs == 8, "a window is one 256-bit register of pairs");
 
 inline __m256i Load(const BYTE* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -50,17 +50,9 @@ inline ChannelWords Blend(const PreparedBlock& block, size_t at, const ChannelWo
             channel(block.weightedR, d.r)};
 }
 
-}  // namespace
-
-void CompositePreparedRow_AVX2(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
-                               const PreparedBlockPlace* places, size_t count) {
-    // More constants than the sixteen registers hold: GCC would rebuild those left out from
-    // immediates in every half (a move and a broadcast, both on the shuffle port, about a fifth
-    // of the time). Seen through memory only, they are read by the instructions that use them.
-    Yuy2Constants toWords;
-    WordConstants toYuy2;
-    asm volatile("" : : "r"(&toWords), "r"(&toYuy2) : "memory");
-    rowPixels &= ~size_t{1};
+void CompositeRow(const Yuy2Constants& toWords, const WordConstants& toYuy2, BYTE* frame,
+                  size_t rowPixels, const PreparedBlock* blocks, const PreparedBlockPlace* places,
+                  size_t count) {
     for (size_t b = 0; b < count; ++b) {
         const PreparedBlock& block = blocks[b];
         const PreparedBlockPlace& place = places[b];
@@ -98,20 +90,29 @@ void CompositePreparedRow_AVX2(BYTE* frame, size_t rowPixels, const PreparedBloc
                 _mm256_maskstore_epi32(reinterpret_cast<int*>(f), LanesOfBits(written), yuy2);
             }
         };
-        // The first window starts at the first written pair (no further than the block's last
-        // eight), so a short run of written pairs costs one window wherever it lies in the block;
-        // a second one, over the block's last eight pairs, takes the pairs left. It runs after the
-        // first, so the pair after the first window, whose chroma that window's last pixel reads,
-        // is still the picture's when it is read, and it leaves the pairs the first one wrote.
-        const unsigned all = place.pairs & ((1u << blockPairs) - 1);
-        if (all == 0) continue;
-        const size_t lastStart = blockPairs > kHalfPairs ? blockPairs - kHalfPairs : 0;
-        const size_t first = std::min<size_t>(unsigned(__builtin_ctz(all)), lastStart);
-        const size_t pairs = std::min(kHalfPairs, blockPairs - first);
-        const unsigned covered = ((1u << pairs) - 1) << first;
-        window(first, pairs, (all & covered) >> first);
-        if (const unsigned rest = all & ~covered; rest != 0) {
-            window(lastStart, kHalfPairs, rest >> lastStart);
+        // The block's windows (prepared_blocks.h): one from the first written pair, so a short
+        // run of written pairs costs one window wherever it lies in the block, or the block's
+        // halves, which do not overlap: no window reads the bytes another has just stored.
+        const size_t first = place.windowStart[0];
+        window(first, std::min(kHalfPairs, blockPairs - first), place.windowLanes[0] & 0xFFu);
+        if (place.windows == 2) {
+            window(kWindowPairs, std::min(kHalfPairs, blockPairs - kWindowPairs),
+                   place.windowLanes[1] & 0xFFu);
         }
+    }
+}
+
+}  // namespace
+
+void CompositePreparedRows_AVX2(const PreparedRow* rows, size_t rowCount, size_t rowPixels) {
+    // More constants than the sixteen registers hold: GCC would rebuild those left out from
+    // immediates in every half (a move and a broadcast, both on the shuffle port, about a fifth
+    // of the time). Seen through memory only, they are read by the instructions that use them.
+    Yuy2Constants toWords;
+    WordConstants toYuy2;
+    asm volatile("" : : "r"(&toWords), "r"(&toYuy2) : "memory");
+    for (size_t r = 0; r < rowCount; ++r) {
+        CompositeRow(toWords, toYuy2, rows[r].frame, rowPixels & ~size_t{1}, rows[r].blocks,
+                     rows[r].places, rows[r].count);
     }
 }

@@ -1,8 +1,15 @@
-// The prepared-block row with AVX-512: per block, the picture's 32 pixels converted to B, G, R
-// words (no packing to bytes), each channel blended with the block's weighted planes in word lanes,
-// converted back from the words and stored under the block's pair mask. An opaque block is
-// converted from its planes alone. Same bytes as the scalar twin.
+// The prepared-block row with AVX-512: each block in windows of sixteen pixels over the pairs it
+// writes (as the AVX2 row places them), two windows to a register, from the same block or from the
+// next ones. A thin stroke writes a few pairs of each block, one window's worth, so two blocks
+// share one conversion of the picture to B, G, R words (no packing to bytes), one blend with the
+// blocks' weighted planes in word lanes and one conversion back from the words. Each half is
+// stored under its window's pair mask. An opaque window reads no picture, and a register of two
+// needs no conversion of it. Same bytes as the scalar twin.
 #include <immintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 #include "kernels/prepared_blocks.h"
 #include "kernels/x86/composite_x86.h"
@@ -10,8 +17,36 @@
 
 namespace {
 
-inline __m512i PlaneWords(const BYTE* plane) {
-    return _mm512_cvtepu8_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(plane)));
+static_assert(kBlockPixels == 4 * kWindowPairs, "a block holds two windows");
+
+// Eight pairs of a block from pair `first` on, and what is read and stored of them. Lane k is pair
+// first + k.
+struct Window {
+    BYTE* frame;  // pair `first` in the frame row
+    const BYTE*
+        planes;  // the block's weightedB + 2 first; the other planes follow at their offsets
+    // Bits 0-7: the lanes stored. Bits 8-15: the lanes whose pair is read, the stored ones unless
+    // the block is opaque. Bits 16-23: the lanes whose next pair is read; a lane read but not here
+    // is the row's last pair, which is its own chroma neighbour.
+    uint32_t lanes;
+};
+
+// Nothing read or stored: the partner of a window left alone at the row's end. Its pointers are
+// the other window's, so that reading its planes stays within that block.
+Window Idle(const Window& other) {
+    return {other.frame, other.planes, 0};
+}
+
+inline __m512i Halves(__m256i low, __m256i high) {
+    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+}
+
+// Sixteen bytes of a plane from each window, as 32 bytes in pixel order.
+inline __m256i PlaneBytes(const Window& a, const Window& b, size_t plane) {
+    const auto load = [plane](const Window& w) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.planes + plane));
+    };
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(load(a)), load(b), 1);
 }
 
 // Alpha byte i into the high byte of word i.
@@ -21,45 +56,89 @@ constexpr ByteIndex kAlphaToHighBytes = [] {
     return idx;
 }();
 
+constexpr size_t kGreen = offsetof(PreparedBlock, weightedG) - offsetof(PreparedBlock, weightedB);
+constexpr size_t kRed = offsetof(PreparedBlock, weightedR) - offsetof(PreparedBlock, weightedB);
+constexpr size_t kAlpha = offsetof(PreparedBlock, alpha) - offsetof(PreparedBlock, weightedB);
+
+// The constants of a register of two windows, kept in memory (see ToWordsConstants).
+struct RowConstants {
+    ToWordsConstants toWords;
+    FromWordsConstants fromWords;
+    __m512i alphaToHighBytes = Indices(kAlphaToHighBytes);
+    __m512i opaque = _mm512_set1_epi16(static_cast<short>(0xFF00));  // alpha 255 as a high byte
+};
+
+// Windows a and b in one register: low half a, high half b.
+inline void CompositeWindows(const RowConstants& k, const Window& a, const Window& b) {
+    __m512i blue = _mm512_cvtepu8_epi16(PlaneBytes(a, b, 0)),
+            green = _mm512_cvtepu8_epi16(PlaneBytes(a, b, kGreen)),
+            red = _mm512_cvtepu8_epi16(PlaneBytes(a, b, kRed));
+    if (((a.lanes | b.lanes) & 0xFF00u) != 0) {
+        const __m256i va = _mm256_maskz_loadu_epi32(__mmask8(a.lanes >> 8), a.frame);
+        const __m256i vb = _mm256_maskz_loadu_epi32(__mmask8(b.lanes >> 8), b.frame);
+        // Pair k + 1 for pair k; the row's last pair keeps its own.
+        const __m256i na = _mm256_mask_loadu_epi32(va, __mmask8(a.lanes >> 16), a.frame + 4);
+        const __m256i nb = _mm256_mask_loadu_epi32(vb, __mmask8(b.lanes >> 16), b.frame + 4);
+        const Words32 picture = ThirtyTwoPixelsToWords(k.toWords, Halves(va, vb), Halves(na, nb));
+        // The weight 256 a, whose product's high word is (d a) >> 8; 0 where a = 255, whose
+        // pixels take the weighted colour alone (every pixel of an opaque window, whose picture
+        // was not read).
+        const __m512i alphaHigh = _mm512_maskz_permutexvar_epi8(
+            kHighBytes, k.alphaToHighBytes, _mm512_zextsi256_si512(PlaneBytes(a, b, kAlpha)));
+        const __mmask32 opaque = _mm512_cmpeq_epi16_mask(alphaHigh, k.opaque);
+        const __m512i weight = _mm512_maskz_mov_epi16(~opaque, alphaHigh);
+        const auto blend = [&](__m512i d, __m512i weighted) {
+            const __m512i t = _mm512_sub_epi16(weighted, _mm512_mulhi_epu16(d, weight));
+            return _mm512_mask_add_epi16(t, ~opaque, d, t);
+        };
+        blue = blend(Clamp255(k.toWords, picture.b), blue);
+        green = blend(Clamp255(k.toWords, picture.g), green);
+        red = blend(Clamp255(k.toWords, picture.r), red);
+    }
+    const __m512i yuy2 = ThirtyTwoWordPixelsToYuy2(k.fromWords, blue, green, red);
+    _mm256_mask_storeu_epi32(a.frame, __mmask8(a.lanes), _mm512_castsi512_si256(yuy2));
+    _mm256_mask_storeu_epi32(b.frame, __mmask8(b.lanes), _mm512_extracti64x4_epi64(yuy2, 1));
+}
+
+// Windows are gathered this many at a time before they are composited in twos.
+constexpr size_t kBatch = 32;
+
 }  // namespace
 
-void CompositePreparedRow_AVX512(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
-                                 const PreparedBlockPlace* places, size_t count) {
-    rowPixels &= ~size_t{1};
-    for (size_t i = 0; i < count; ++i) {
-        const PreparedBlock& block = blocks[i];
-        const PreparedBlockPlace place = places[i];
-        const size_t pairs = place.pixels / 2;
-        BYTE* f = frame + 2 * size_t{place.column};
-        __m512i b = PlaneWords(block.weightedB), g = PlaneWords(block.weightedG),
-                r = PlaneWords(block.weightedR);
-        if (!place.opaque) {
-            const __m512i v = _mm512_maskz_loadu_epi32(LowDwords(pairs), f);
-            // Pair k + 1's chroma for the odd pixel of pair k; at the row end the pair's own. The
-            // pair after the block (in the next cache line) is read only when the block's last
-            // pair is written: no other pixel's result depends on it.
-            const bool lastWritten = (place.pairs >> (pairs - 1)) & 1;
-            const size_t nexts =
-                lastWritten && place.column + place.pixels < rowPixels ? pairs : pairs - 1;
-            const __m512i next = _mm512_mask_loadu_epi32(v, LowDwords(nexts), f + 4);
-            const Words32 picture = ThirtyTwoPixelsToWords(v, next);
-            // The weight 256 a, whose product's high word is (d a) >> 8; 0 where a = 255, whose
-            // pixels take the weighted colour alone.
-            const __m512i alphaHigh = _mm512_maskz_permutexvar_epi8(
-                kHighBytes, Indices(kAlphaToHighBytes),
-                _mm512_zextsi256_si512(
-                    _mm256_load_si256(reinterpret_cast<const __m256i*>(block.alpha))));
-            const __mmask32 opaque =
-                _mm512_cmpeq_epi16_mask(alphaHigh, _mm512_set1_epi16(static_cast<short>(0xFF00)));
-            const __m512i weight = _mm512_maskz_mov_epi16(~opaque, alphaHigh);
-            const auto blend = [&](__m512i d, __m512i weighted) {
-                const __m512i t = _mm512_sub_epi16(weighted, _mm512_mulhi_epu16(d, weight));
-                return _mm512_mask_add_epi16(t, ~opaque, d, t);
-            };
-            b = blend(Clamp255(picture.b), b);
-            g = blend(Clamp255(picture.g), g);
-            r = blend(Clamp255(picture.r), r);
+void CompositePreparedRows_AVX512(const PreparedRow* rows, size_t rowCount,
+                                  size_t /*rowPixels: the windows know where their row ends*/) {
+    // Made on the first call (only a processor with AVX-512 runs this), then read from memory.
+    static const RowConstants k;
+    // A window reads the pairs it writes, which no other window stores, and the pair after each,
+    // which only a later window of its row may store: so windows composited in row order, two at
+    // a time (both read before either is stored), read the picture as it came. Windows of other
+    // rows share nothing with them.
+    Window windows[kBatch + 2];
+    size_t n = 0;
+    for (size_t r = 0; r < rowCount; ++r) {
+        const PreparedRow& row = rows[r];
+        for (size_t i = 0; i < row.count; ++i) {
+            const PreparedBlockPlace& place = row.places[i];
+            BYTE* const f = row.frame + 2 * size_t{place.column};
+            const BYTE* const planes = row.blocks[i].weightedB;
+            const size_t first = place.windowStart[0];
+            windows[n] = {f + 4 * first, planes + 2 * first, place.windowLanes[0]};
+            windows[n + 1] = {f + 4 * kWindowPairs, planes + 2 * kWindowPairs,
+                              place.windowLanes[1]};
+            n += place.windows;
+            if (n >= kBatch) {
+                for (size_t w = 0; w + 1 < n; w += 2) {
+                    CompositeWindows(k, windows[w], windows[w + 1]);
+                }
+                // A window left over waits for its partner.
+                if (n % 2 == 1) windows[0] = windows[n - 1];
+                n %= 2;
+            }
         }
-        _mm512_mask_storeu_epi32(f, place.pairs, ThirtyTwoWordPixelsToYuy2(b, g, r));
     }
+    if (n % 2 == 1) {
+        windows[n] = Idle(windows[n - 1]);
+        ++n;
+    }
+    for (size_t w = 0; w < n; w += 2) CompositeWindows(k, windows[w], windows[w + 1]);
 }

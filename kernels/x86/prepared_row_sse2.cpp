@@ -118,16 +118,14 @@ inline __m128i WordsToYuy2(const Words8& w) {
     return _mm_unpacklo_epi8(packed, _mm_srli_si128(packed, 8));
 }
 
-}  // namespace
-
-void CompositePreparedRow_SSE2(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
-                               const PreparedBlockPlace* places, size_t count) {
-    rowPixels &= ~size_t{1};
+void CompositeRow(BYTE* frame, size_t rowPixels, const PreparedBlock* blocks,
+                  const PreparedBlockPlace* places, size_t count) {
     for (size_t b = 0; b < count; ++b) {
         const PreparedBlock& block = blocks[b];
         const PreparedBlockPlace& place = places[b];
         if (place.pixels != kBlockPixels) {
-            CompositePreparedRow_C(frame, rowPixels, &block, &place, 1);
+            const PreparedRow alone{frame, &block, &place, 1};
+            CompositePreparedRows_C(&alone, 1, rowPixels);
             continue;
         }
         // Whether the pair after the block is in the row: the last pixel's chroma neighbour.
@@ -161,5 +159,14 @@ void CompositePreparedRow_SSE2(BYTE* frame, size_t rowPixels, const PreparedBloc
                 Store(f, _mm_or_si128(_mm_and_si128(mask, yuy2), _mm_andnot_si128(mask, v)));
             }
         }
+    }
+}
+
+}  // namespace
+
+void CompositePreparedRows_SSE2(const PreparedRow* rows, size_t rowCount, size_t rowPixels) {
+    for (size_t r = 0; r < rowCount; ++r) {
+        CompositeRow(rows[r].frame, rowPixels & ~size_t{1}, rows[r].blocks, rows[r].places,
+                     rows[r].count);
     }
 }

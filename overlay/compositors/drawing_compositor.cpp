@@ -122,6 +122,10 @@ CursorBand StampCursor(const Brush& eraser, LONG W, LONG H, LONG cursorX, LONG c
 // Long rows are left to the hardware, which streams them; prefetching them too costs time.
 constexpr LONG kPrefetchRowsAhead = 4;
 constexpr size_t kPrefetchBlocksAtMost = 8;
+// Rows whose blocks are composited in one call: enough that a tier carries its work across rows,
+// few enough that their blocks, asked for kPrefetchRowsAhead rows before they are gathered, are
+// still in the cache.
+constexpr size_t kPreparedRowsAtOnce = 8;
 
 void PrefetchPreparedRow(const FrameTarget& frame, const PreparedCanvas& prepared, LONG y) {
     const size_t count = prepared.Count(y);
@@ -156,6 +160,9 @@ void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brus
         if (band.rows > 0) merged = TemporaryBuffer(size_t(W) * 4);
     }
     const bool cursorShown = band.rows > 0 && band.left < band.right;
+    // Rows of prepared blocks go to the kernel a few at a time (see CompositePreparedRows).
+    PreparedRow rows[kPreparedRowsAtOnce];
+    size_t rowCount = 0;
     for (LONG y = bandTop; y < bandEnd; ++y) {
         if (prepared != nullptr && !(cursorShown && band.Holds(y))) {
             if (y + 2 * kPrefetchRowsAhead < H) {
@@ -165,8 +172,12 @@ void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brus
                 PrefetchPreparedRow(frame, *prepared, y + kPrefetchRowsAhead);
             }
             if (const size_t count = prepared->Count(y); count > 0) {
-                CompositePreparedRow(FramePixel(frame, 0, y), size_t(W), prepared->Blocks(y),
-                                     prepared->Places(y), count);
+                rows[rowCount++] = {FramePixel(frame, 0, y), prepared->Blocks(y),
+                                    prepared->Places(y), count};
+                if (rowCount == kPreparedRowsAtOnce) {
+                    CompositePreparedRows(rows, rowCount, size_t(W));
+                    rowCount = 0;
+                }
             }
             continue;
         }
@@ -192,6 +203,7 @@ void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brus
             CompositeAlphaRow(frameRow, canvasRow, size_t(W), size_t(first), size_t(end));
         }
     }
+    CompositePreparedRows(rows, rowCount, size_t(W));
 }
 
 }  // namespace

@@ -218,7 +218,7 @@ TEST(KernelTable, PreparedRowHasATierWhereverTheAlphaRowHas) {
             if (i & (size_t{1} << bit)) features |= kKernelFeatureBits[bit].bit;
         }
         const KernelTable& k = ChooseKernels(features);
-        EXPECT_EQ(k.compositePreparedRow == CompositePreparedRow_C,
+        EXPECT_EQ(k.compositePreparedRows == CompositePreparedRows_C,
                   k.compositeAlphaRow == CompositeAlphaRow_C)
             << std::hex << features;
     }
