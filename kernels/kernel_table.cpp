@@ -61,6 +61,8 @@ constexpr KernelTable FillTiers(CpuFeatures f) {
         k.compositeKeyedRow = CompositeKeyedRow_AVX2;
         k.compositeAlphaRow = CompositeAlphaRow_AVX2;
         k.compositePreparedRows = CompositePreparedRows_AVX2;
+        k.compositeWeightedRow = CompositeWeightedRow_AVX2;
+        k.weightedImages = true;
     }
     if (f & kCpuAvx512) {
         k.yuy2ToRgb32Rows = Yuy2ToRgb32Rows_AVX512;
@@ -71,6 +73,7 @@ constexpr KernelTable FillTiers(CpuFeatures f) {
         k.compositeKeyedRow = CompositeKeyedRow_AVX512;
         k.compositeAlphaRow = CompositeAlphaRow_AVX512;
         k.compositePreparedRows = CompositePreparedRows_AVX512;
+        k.compositeWeightedRow = CompositeWeightedRow_AVX512;
     }
     return k;
 }

@@ -11,6 +11,7 @@
 #include "kernels/composite_rows.h"
 #include "kernels/cpu_features.h"
 #include "kernels/prepared_blocks.h"
+#include "kernels/weighted_rows.h"
 #include "platform/win32/types.h"
 
 // Copies n bytes from src to dst (the buffers do not overlap); returns dst.
@@ -53,6 +54,10 @@ struct KernelTable {
     CompositeKeyedRowFn compositeKeyedRow = CompositeKeyedRow_C;
     CompositeAlphaRowFn compositeAlphaRow = CompositeAlphaRow_C;
     CompositePreparedRowsFn compositePreparedRows = CompositePreparedRows_C;
+    // The weighted row (weighted_rows.h), and whether images blended at a constant opacity are
+    // drawn from their weighted rows: only where that tier's weighted row beats its keyed row.
+    CompositeWeightedRowFn compositeWeightedRow = CompositeWeightedRow_C;
+    bool weightedImages = false;
 
     // The stamp of a brush kind, or null for a kind outside 0..4 (there is no slot for it).
     StampFn Stamp(LONG kind) const {

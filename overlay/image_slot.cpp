@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kernels/kernel_table.h"
 #include "overlay/compositors/compositors.h"
 #include "overlay/compositors/layer_views.h"
 #include "overlay/image_renderer.h"
@@ -47,19 +48,38 @@ HRESULT CImageSlot::Render(bool show, FrameSize frame, std::optional<LayerImage>
     if (!fit.Usable()) return S_FALSE;
     if (fitted) {
         Present(std::move(*fitted));
+        PrepareWeighted();
         return S_OK;
     }
     LayerImage image;
     if (!FitSharedBitmap(*m_bitmap, fit, &image)) {
         Discard();
+        m_weighted.Reset();
         return S_FALSE;
     }
     Present(std::move(image));
+    PrepareWeighted();
     return S_OK;
 }
 
+void CImageSlot::PrepareWeighted() {
+    // Without memory for it (or where it does not pay) the keyed row draws the image: same bytes.
+    if (!Kernels().weightedImages || !m_weighted.Prepare(m_image, m_placement.opacity)) {
+        m_weighted.Reset();
+    }
+    m_weightedImage = ImageChanges();
+}
+
+bool CImageSlot::DrawsWeighted() const {
+    // Made from this very image at this opacity; the process's tier may have been lowered since.
+    return !m_weighted.Empty() && m_weightedImage == ImageChanges() &&
+           m_weighted.Opacity() == m_placement.opacity && Kernels().weightedImages;
+}
+
 void CImageSlot::Composite(const WorkFrameView& work) {
+    const WeightedPixels weighted = m_weighted.Pixels();
     // Placed by the size the renderer fitted the image to.
     CompositeImage(TargetOf(work), PixelsOf(m_image), m_image.placedWidth, m_image.placedHeight,
-                   m_placement.posX, m_placement.posY, m_placement.opacity);
+                   m_placement.posX, m_placement.posY, m_placement.opacity, CompositePath::kFast,
+                   DrawsWeighted() ? &weighted : nullptr);
 }

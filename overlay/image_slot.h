@@ -17,6 +17,7 @@
 #include "overlay/overlay_settings.h"
 #include "overlay/prepared_layer.h"
 #include "overlay/shared_bitmap.h"
+#include "overlay/weighted_image.h"
 #include "overlay/work_frame_view.h"
 #include "platform/win32/gdi_types.h"
 #include "platform/win32/hresult.h"
@@ -53,9 +54,17 @@ class CImageSlot : public CPreparedLayer {
 
     // Composites the shown slot onto the WorkFrame. Called by the frame in the fixed layer order.
     void Composite(const WorkFrameView& work);
+    // Whether the frames draw the image from its weighted rows (prepared by the render at the
+    // slot's opacity where the kernels' tier draws faster from them), not by the keyed row.
+    bool DrawsWeighted() const;
 
   private:
+    // After a render: the image's weighted rows at the slot's opacity, where they pay.
+    void PrepareWeighted();
+
     ImagePlacement m_placement;
+    WeightedImage m_weighted;
+    uint64_t m_weightedImage = 0;  // ImageChanges() when m_weighted was made
     std::string m_fileName;
     std::shared_ptr<SharedBitmap> m_bitmap = std::make_shared<SharedBitmap>(LoadedBitmap());
 };

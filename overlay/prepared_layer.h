@@ -23,16 +23,21 @@ class CPreparedLayer {
     LayerImage Present(LayerImage image) {
         LayerImage old = std::exchange(m_image, std::move(image));
         m_shown = true;
+        ++m_imageChanges;
         return old;
     }
     // Hides the layer and gives its image up (returned, as Present does).
     LayerImage Discard() {
         m_shown = false;
+        ++m_imageChanges;
         return std::exchange(m_image, LayerImage{});
     }
     const LayerImage& Image() const { return m_image; }
     // How many times the look has changed: a render that began before a change is stale.
     uint64_t LookChanges() const { return m_lookChanges; }
+    // How many times the image has been replaced or given up: whatever is made from the image
+    // belongs to it while this count stays.
+    uint64_t ImageChanges() const { return m_imageChanges; }
 
   protected:
     CPreparedLayer() = default;
@@ -51,4 +56,5 @@ class CPreparedLayer {
   private:
     bool m_shown = false;
     uint64_t m_lookChanges = 0;
+    uint64_t m_imageChanges = 0;
 };

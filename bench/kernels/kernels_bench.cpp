@@ -2,6 +2,7 @@
 // printed at the end divides the two times measured in this same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "kernels/cpu_features.h"
 #include "kernels/kernel_table.h"
 #include "kernels/prepared_blocks.h"
+#include "kernels/weighted_rows.h"
 #include "kernels/x86/kernels_x86.h"
 #include "ratio_reporter.h"
 
@@ -338,6 +340,19 @@ void RegisterKeyedRows() {
                 },
                 t.fn == CompositeKeyedRow_C ? "" : base + "C");
         }
+    }
+    // The same row prepared as weighted words at opacity 128, per tier against the keyed row of
+    // the same tier (what it replaces where the table's weightedImages says so).
+    auto* colour = new std::vector<uint16_t>(kPixels);
+    auto* redWeight = new std::vector<uint16_t>(kPixels);
+    PrepareWeightedRow(layer->data(), kPixels, kKey, 128, colour->data(), redWeight->data());
+    const std::string base = "CompositeRow/weighted1920/opacity128/";
+    for (const auto& t : Tiers(&KernelTable::compositeWeightedRow)) {
+        const std::string name = base + t.name;
+        Add(name, 2 * kPixels, [=, fn = t.fn] {
+            fn(frame->get(), colour->data(), redWeight->data(), kPixels, 0, kPixels);
+        });
+        g_reporter->Compare(name, std::string("CompositeRow/keyed1920/opacity128/") + t.name);
     }
 }
 

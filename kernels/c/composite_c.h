@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "kernels/composite_row_loop.h"
 #include "kernels/prepared_blocks.h"
@@ -13,6 +14,8 @@ void CompositeKeyedRow_C(BYTE* frame, const BYTE* layer, size_t rowPixels, size_
 void CompositeAlphaRow_C(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                          size_t end);
 void CompositePreparedRows_C(const PreparedRow* rows, size_t rowCount, size_t rowPixels);
+void CompositeWeightedRow_C(BYTE* frame, const uint16_t* colour, const uint16_t* redWeight,
+                            size_t rowPixels, size_t first, size_t end);
 
 // Which of `pairs` layer pixel pairs hold a pixel other than key / a pixel with alpha not 0.
 composite_loop::PairCoverage KeyedPairCoverage_C(const BYTE* layer, size_t pairs, DWORD key);

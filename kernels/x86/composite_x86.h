@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "kernels/prepared_blocks.h"
 #include "platform/win32/types.h"
@@ -26,6 +27,10 @@ void CompositeAlphaRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
 // as words: the picture's conversion, one multiply per channel and the conversion back, stored
 // into the pairs each block writes.
 void CompositePreparedRows_AVX2(const PreparedRow* rows, size_t rowCount, size_t rowPixels);
+// The weighted row (kernels/weighted_rows.h), sixteen pixels a block as words: the picture's
+// conversion, one multiply per channel and the conversion back, stored into the pairs written.
+void CompositeWeightedRow_AVX2(BYTE* frame, const uint16_t* colour, const uint16_t* redWeight,
+                               size_t rowPixels, size_t first, size_t end);
 // In registers: the conversions' AVX-512 steps, the key and blends, and the write-back under an
 // opmask of the pairs written, with no buffer.
 void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
@@ -36,3 +41,7 @@ void CompositeAlphaRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, 
 // register: the picture to words, the blend in word lanes, the conversion back from words, each
 // half stored under its window's pair mask.
 void CompositePreparedRows_AVX512(const PreparedRow* rows, size_t rowCount, size_t rowPixels);
+// The weighted row (kernels/weighted_rows.h), 32 pixels a block: the picture to words, one high
+// multiply per channel, the words back to YUY2, stored under an opmask of the pairs written.
+void CompositeWeightedRow_AVX512(BYTE* frame, const uint16_t* colour, const uint16_t* redWeight,
+                                 size_t rowPixels, size_t first, size_t end);

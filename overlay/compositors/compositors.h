@@ -11,6 +11,7 @@
 //               names, so a sparse layer costs only what it covers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -46,6 +47,16 @@ struct LayerPixels {
     std::function<RowSpan(LONG row)> coverage;
 };
 
+// A keyed image prepared at its opacity as weighted rows (kernels/weighted_rows.h): per row of the
+// image, `width` colour words, then `width` red-and-weight words.
+struct WeightedPixels {
+    const uint16_t* words = nullptr;
+    LONG width = 0;
+    LONG height = 0;
+    const uint16_t* Colour(LONG row) const { return words + ptrdiff_t{2} * width * row; }
+    const uint16_t* RedWeight(LONG row) const { return Colour(row) + width; }
+};
+
 // The caption at posX, posY (0..100 percent of the free width and height), its left column rounded
 // up to even. BGRA layers are keyed with their key; YUY2 layers (an opaque box) are copied.
 void CompositeCaption(const FrameTarget& frame, const LayerPixels& caption, int32_t posX,
@@ -53,10 +64,13 @@ void CompositeCaption(const FrameTarget& frame, const LayerPixels& caption, int3
 
 // An image slot prepared at fittedWidth x fittedHeight (the fitted size before its width is
 // rounded up to a multiple of 4: the layer's rows are that rounded width). Not drawn below 8 x 4.
-// Keyed with its key, then blended with opacity (1..256) or, at 0, copied.
+// Keyed with its key, then blended with opacity (1..256) or, at 0, copied. `weighted`, when
+// given, is the same image prepared at this opacity (1..255): the fast path draws from it, with
+// the same bytes. One of another size is not used.
 void CompositeImage(const FrameTarget& frame, const LayerPixels& image, LONG fittedWidth,
                     LONG fittedHeight, int32_t posX, int32_t posY, int32_t opacity,
-                    CompositePath path = CompositePath::kFast);
+                    CompositePath path = CompositePath::kFast,
+                    const WeightedPixels* weighted = nullptr);
 
 // The ticker's look and motion settings.
 struct TickerLook {

@@ -4,7 +4,7 @@
 
 void CompositeImage(const FrameTarget& frame, const LayerPixels& image, LONG fittedWidth,
                     LONG fittedHeight, int32_t posX, int32_t posY, int32_t opacity,
-                    CompositePath path) {
+                    CompositePath path, const WeightedPixels* weighted) {
     try {
         if (!IsDrawable(frame) || image.pixels == nullptr || image.yuy2) return;
         if (fittedWidth < 8 || fittedHeight < 4) return;  // too small to show
@@ -16,6 +16,12 @@ void CompositeImage(const FrameTarget& frame, const LayerPixels& image, LONG fit
         const LONG y = PlaceInFrame(posY, h, frame.height);
         // A rounded width beyond W is cut at the frame's right edge.
         const VisibleRegion region = ClipToFrame(frame, x, y, w, h);
+        if (path == CompositePath::kFast && weighted != nullptr && weighted->words != nullptr &&
+            weighted->width == image.width && weighted->height == image.height && opacity >= 1 &&
+            opacity <= 255) {
+            CompositeWeightedRegion(frame, image, *weighted, region);
+            return;
+        }
         CompositeKeyedRegion(frame, image, region, image.key, opacity, path);
     } catch (...) {
         // The image is missing from this frame; the next layer goes on.

@@ -7,6 +7,7 @@
 #include "kernels/composite_rows.h"
 #include "kernels/convert.h"
 #include "kernels/kernel_table.h"
+#include "kernels/weighted_rows.h"
 #include "overlay/compositors/temporary_buffer.h"
 
 namespace {
@@ -47,19 +48,27 @@ void KeyedRegionReference(const FrameTarget& frame, const LayerPixels& layer,
     }
 }
 
-void KeyedRegionFast(const FrameTarget& frame, const LayerPixels& layer, const VisibleRegion& r,
-                     DWORD key, LONG opacity) {
+// Calls row(y, first, end) for each region row y whose coverage meets the region: the region's
+// columns [first, end) from the first covered one to the last.
+template <typename Row>
+void ForEachCoveredRow(const LayerPixels& layer, const VisibleRegion& r, Row row) {
     for (LONG y = 0; y < r.height; ++y) {
         RowSpan covered{0, layer.width - 1};
         if (layer.coverage) covered = layer.coverage(r.layerY + y);
         if (covered.Empty()) continue;
         const LONG first = std::max<LONG>(covered.first - r.layerX, 0);
         const LONG end = std::min<LONG>(covered.End() - r.layerX, r.width);
-        if (first >= end) continue;
-        CompositeKeyedRow(FramePixel(frame, r.frameX, r.frameY + y),
-                          LayerPixel(layer, r.layerX, r.layerY + y), size_t(r.width), size_t(first),
-                          size_t(end), key, opacity);
+        if (first < end) row(y, size_t(first), size_t(end));
     }
+}
+
+void KeyedRegionFast(const FrameTarget& frame, const LayerPixels& layer, const VisibleRegion& r,
+                     DWORD key, LONG opacity) {
+    ForEachCoveredRow(layer, r, [&](LONG y, size_t first, size_t end) {
+        CompositeKeyedRow(FramePixel(frame, r.frameX, r.frameY + y),
+                          LayerPixel(layer, r.layerX, r.layerY + y), size_t(r.width), first, end,
+                          key, opacity);
+    });
 }
 
 }  // namespace
@@ -73,6 +82,17 @@ void CompositeKeyedRegion(const FrameTarget& frame, const LayerPixels& layer,
     } else {
         KeyedRegionFast(frame, layer, region, key, opacity);
     }
+}
+
+void CompositeWeightedRegion(const FrameTarget& frame, const LayerPixels& layer,
+                             const WeightedPixels& weighted, const VisibleRegion& r) {
+    if (r.Empty()) return;
+    ForEachCoveredRow(layer, r, [&](LONG y, size_t first, size_t end) {
+        const LONG row = r.layerY + y;
+        CompositeWeightedRow(FramePixel(frame, r.frameX, r.frameY + y),
+                             weighted.Colour(row) + r.layerX, weighted.RedWeight(row) + r.layerX,
+                             size_t(r.width), first, end);
+    });
 }
 
 void CopyYuy2Region(const FrameTarget& frame, const LayerPixels& layer,

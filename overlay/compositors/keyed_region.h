@@ -9,6 +9,11 @@
 void CompositeKeyedRegion(const FrameTarget& frame, const LayerPixels& layer,
                           const VisibleRegion& region, DWORD key, LONG opacity, CompositePath path);
 
+// The fast path's rows of the same layer from its weighted rows (`weighted`, the layer's size),
+// prepared at the opacity it is blended with: the bytes of CompositeKeyedRegion at that opacity.
+void CompositeWeightedRegion(const FrameTarget& frame, const LayerPixels& layer,
+                             const WeightedPixels& weighted, const VisibleRegion& region);
+
 // Copies the visible part of a YUY2 layer into the frame, row by row.
 void CopyYuy2Region(const FrameTarget& frame, const LayerPixels& layer,
                     const VisibleRegion& region);

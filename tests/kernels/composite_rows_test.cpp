@@ -14,6 +14,7 @@
 #include "kernels/c/kernels_c.h"
 #include "kernels/composite_rows.h"
 #include "kernels/kernel_table.h"
+#include "kernels/weighted_rows.h"
 
 namespace {
 
@@ -174,6 +175,40 @@ TEST(CompositeRows, EveryTierMatchesTheWholeRowSequence) {
                 }
             }
             ASSERT_EQ(std::vector<BYTE>(layer.data(), layer.data() + 4 * rowPixels), layerBefore);
+        }
+    }
+}
+
+// A keyed image row prepared as weighted words at an opacity of 1..255 gives, in every tier, the
+// bytes of the keyed row at that opacity (the whole-row sequence); neither plane is read past the
+// row.
+TEST(CompositeRows, WeightedRowsMatchTheKeyedSequenceInEveryTier) {
+    const auto variants = kernel_test::Variants(&KernelTable::compositeWeightedRow);
+    std::mt19937 rng(16);
+    for (const LONG opacity : {1, 2, 77, 128, 179, 254, 255}) {
+        for (size_t rowPixels : RowWidths()) {
+            std::vector<BYTE> layer(4 * rowPixels);
+            FillLayer(layer.data(), rowPixels, false, kImageKey, rng);
+            PageEndBuffer colour(2 * rowPixels), redWeight(2 * rowPixels);
+            uint16_t* c = reinterpret_cast<uint16_t*>(colour.data());
+            uint16_t* rw = reinterpret_cast<uint16_t*>(redWeight.data());
+            PrepareWeightedRow(layer.data(), rowPixels, kImageKey, opacity, c, rw);
+            for (const auto& [first, end] : Runs(rowPixels, rng)) {
+                std::vector<BYTE> before(2 * rowPixels);
+                kernel_test::FillRandom(before.data(), before.size(), rng);
+                std::vector<BYTE> expected = before;
+                ReferenceRow(expected.data(), layer.data(), rowPixels, first, end, false, kImageKey,
+                             opacity);
+                for (const auto& v : variants) {
+                    PageEndBuffer frame(2 * rowPixels);
+                    std::memcpy(frame.data(), before.data(), before.size());
+                    v.fn(frame.data(), c, rw, rowPixels, first, end);
+                    ASSERT_EQ(std::vector<BYTE>(frame.data(), frame.data() + 2 * rowPixels),
+                              expected)
+                        << v.name << " opacity " << opacity << " row " << rowPixels << " run ["
+                        << first << ", " << end << ")";
+                }
+            }
         }
     }
 }

@@ -2,10 +2,12 @@
 // frame sizes, with every CPU tier's kernels.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <vector>
 
 #include "compositor_test_support.h"
+#include "kernels/weighted_rows.h"
 #include "overlay/canvas_row_bounds.h"
 #include "overlay/compositors/compositors.h"
 #include "overlay/prepared_canvas.h"
@@ -25,6 +27,7 @@ LONG Between(std::mt19937& rng, LONG lo, LONG hi) {
 struct Scene {
     LONG W, H;
     std::vector<BYTE> caption, image, ticker, canvas;
+    std::vector<uint16_t> weighted;  // the image prepared at its opacity, when 1..255
     LONG captionW, captionH, imageW4, imageFitW, imageH, tickerW, tickerH;
     int32_t captionX, captionY, imageX, imageY, opacity, tickerPos, align;
     bool vertical;
@@ -56,7 +59,15 @@ struct Scene {
         captionY = Between(rng, 0, 100);
         imageX = Between(rng, 0, 100);
         imageY = Between(rng, 0, 100);
-        opacity = rng() % 3 == 0 ? 0 : Between(rng, 1, 255);
+        opacity = rng() % 3 == 0 ? 0 : rng() % 5 == 0 ? 255 : Between(rng, 1, 255);
+        if (opacity != 0) {
+            weighted.resize(size_t(2) * imageW4 * imageH);
+            for (LONG y = 0; y < imageH; ++y) {
+                uint16_t* colour = weighted.data() + size_t(2) * imageW4 * y;
+                PrepareWeightedRow(image.data() + size_t(4) * imageW4 * y, size_t(imageW4),
+                                   kImageKeyColor, opacity, colour, colour + imageW4);
+            }
+        }
         vertical = rng() % 2 == 0;
         tickerPos = Between(rng, -tickerW - 4, vertical ? H + 4 : W + 4);
         align = Between(rng, 0, 3);
@@ -66,12 +77,17 @@ struct Scene {
         cursorY = Between(rng, -8, H + 8);
     }
 
-    // With `prepared`, the fast path draws the canvas from its prepared blocks. With bandRows > 0
-    // the frame is drawn band by band as the filter does: the ticker's frame step once, then every
-    // layer into each band of that many rows.
+    // With `prepared`, the fast path draws the canvas from its prepared blocks, and with
+    // `fromWeighted` the image from its weighted rows (when its opacity has them). With
+    // bandRows > 0 the frame is drawn band by band as the filter does: the ticker's frame step
+    // once, then every layer into each band of that many rows.
     std::vector<BYTE> Draw(TestFrame& frame, CompositePath path,
-                           const PreparedCanvas* prepared = nullptr, LONG bandRows = 0) const {
+                           const PreparedCanvas* prepared = nullptr, LONG bandRows = 0,
+                           bool fromWeighted = false) const {
         const FrameTarget whole = frame.Target();
+        const WeightedPixels weightedImage{weighted.data(), imageW4, imageH};
+        const WeightedPixels* imageWeights =
+            fromWeighted && !weighted.empty() ? &weightedImage : nullptr;
         const bool fast = path == CompositePath::kFast;
         const LayerPixels imageLayer = WithCoverage(image, imageW4, imageH, kImageKeyColor, fast);
         const LayerPixels captionLayer =
@@ -88,7 +104,8 @@ struct Scene {
         for (LONG top = 0; top < H; top += rows) {
             FrameTarget target = whole;
             if (bandRows > 0) target.bandTop = top, target.bandEnd = top + rows;
-            CompositeImage(target, imageLayer, imageFitW, imageH, imageX, imageY, opacity, path);
+            CompositeImage(target, imageLayer, imageFitW, imageH, imageX, imageY, opacity, path,
+                           imageWeights);
             CompositeCaption(target, captionLayer, captionX, captionY, path);
             CompositeTickerBand(target, tickerLayer, look, at, path);
             CompositeDrawing(target, Layer(canvas, W, H), &eraser, cursorX, cursorY, path,
@@ -121,13 +138,19 @@ TEST(CompositorPaths, FastEqualsReferenceInEveryTier) {
             std::mt19937 frameRng(seed), sameRng(seed), againRng(seed);
             TestFrame reference(scene.W, scene.H, frameRng), fast(scene.W, scene.H, sameRng),
                 fromBlocks(scene.W, scene.H, againRng);
+            std::mt19937 weightedRng(seed);
+            TestFrame fromWeights(scene.W, scene.H, weightedRng);
             const std::vector<BYTE> expected = scene.Draw(reference, CompositePath::kReference);
             ASSERT_EQ(scene.Draw(fast, CompositePath::kFast), expected)
                 << tier.name << " scene " << i << " (" << scene.W << "x" << scene.H << ")";
             ASSERT_EQ(scene.Draw(fromBlocks, CompositePath::kFast, &prepared), expected)
                 << tier.name << " scene " << i << " from prepared blocks";
+            ASSERT_EQ(scene.Draw(fromWeights, CompositePath::kFast, &prepared, 0, true), expected)
+                << tier.name << " scene " << i << " image from weighted rows, opacity "
+                << scene.opacity;
             ASSERT_TRUE(fast.GuardsIntact()) << tier.name << " scene " << i;
             ASSERT_TRUE(fromBlocks.GuardsIntact()) << tier.name << " scene " << i;
+            ASSERT_TRUE(fromWeights.GuardsIntact()) << tier.name << " scene " << i;
         }
     });
 }
@@ -147,6 +170,7 @@ TEST(CompositorPaths, BandByBandEqualsTheWholeFrameInEveryTier) {
             ASSERT_TRUE(prepared.Update(scene.canvas.data(), bounds));
             const LONG bandRows = i % 4 == 0 ? 1 : i % 4 == 1 ? scene.H + 5 : Between(rng, 2, 9);
             const unsigned seed = unsigned(rng());
+            // With prepared blocks, the image from weighted rows too.
             for (const auto& [path, blocks] :
                  {std::pair{CompositePath::kFast, false}, std::pair{CompositePath::kFast, true},
                   std::pair{CompositePath::kReference, false}}) {
@@ -155,7 +179,8 @@ TEST(CompositorPaths, BandByBandEqualsTheWholeFrameInEveryTier) {
                 std::mt19937 wholeRng(seed), bandRng(seed);
                 TestFrame whole(scene.W, scene.H, wholeRng), banded(scene.W, scene.H, bandRng);
                 const PreparedCanvas* from = blocks ? &prepared : nullptr;
-                ASSERT_EQ(scene.Draw(banded, path, from, bandRows), scene.Draw(whole, path, from))
+                ASSERT_EQ(scene.Draw(banded, path, from, bandRows, blocks),
+                          scene.Draw(whole, path, from, 0, blocks))
                     << tier.name << " scene " << i << " (" << scene.W << "x" << scene.H
                     << ") in bands of " << bandRows << (blocks ? " from prepared blocks" : "")
                     << (path == CompositePath::kReference ? " reference" : "");

@@ -8,13 +8,17 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "overlay/compositors/compositors.h"
+#include "overlay/compositors/layer_views.h"
 #include "overlay/image_slot.h"
 #include "platform/gdi/gdi_diagnostics.h"
 #include "tests/bmp/bmp_writer.h"
+#include "tests/overlay/compositor_test_support.h"
 #include "tests/overlay/overlay_probe.h"
 
 namespace {
@@ -181,6 +185,61 @@ TEST_F(ImageSlotTest, RenderResultsAndWhatTheyKeep) {
     EXPECT_EQ(slot.Image().pixels.Data(), prepared);
     EXPECT_EQ(slot.Render(true, kPal), S_OK);
     EXPECT_FALSE(slot.IsShown());
+}
+
+// Frames draw a slot blended at an opacity of 1..255 from the weighted rows its render prepared,
+// in the tiers where they pay, with the reference path's bytes; a new opacity, a new image, a new
+// position and a new frame size each come with a render that prepares them again, and rows
+// prepared for an opacity the slot no longer has are never drawn.
+TEST_F(ImageSlotTest, WeightedRowsFollowTheImageAndItsOpacity) {
+    compositor_test::ForEachCpuTier([&](const KernelTier& tier) {
+        const bool pays = (tier.features & kCpuAvx2) != 0;
+        CImageSlot slot;
+        std::mt19937 rng(5);
+        FrameSize frame{200, 100};
+        const auto check = [&](const char* step) {
+            ASSERT_TRUE(slot.IsShown()) << step;
+            const int32_t opacity = slot.Placement().opacity;
+            EXPECT_EQ(slot.DrawsWeighted(), pays && opacity >= 1 && opacity <= 255)
+                << tier.name << ' ' << step;
+            const unsigned seed = unsigned(rng());
+            std::mt19937 drawnRng(seed), referenceRng(seed);
+            compositor_test::TestFrame drawn(frame.width, frame.height, drawnRng),
+                reference(frame.width, frame.height, referenceRng);
+            WorkFrameView view{nullptr, frame.width, frame.height, 2 * frame.width};
+            view.pixels = drawn.Target().pixels;
+            slot.Composite(view);
+            const LayerImage& image = slot.Image();
+            CompositeImage(reference.Target(), PixelsOf(image), image.placedWidth,
+                           image.placedHeight, slot.Placement().posX, slot.Placement().posY,
+                           opacity, CompositePath::kReference);
+            EXPECT_EQ(drawn.Picture(), reference.Picture()) << tier.name << ' ' << step;
+            std::mt19937 untouchedRng(seed);
+            const compositor_test::TestFrame untouched(frame.width, frame.height, untouchedRng);
+            EXPECT_NE(drawn.Picture(), untouched.Picture()) << tier.name << ' ' << step;
+        };
+        Load(slot, 90, 40);
+        slot.SetOpacity(128);
+        ASSERT_EQ(slot.Render(true, frame), S_OK);
+        check("opacity 128");
+        for (const int32_t opacity : {255, 1, 0, 179}) {
+            slot.SetOpacity(opacity);
+            EXPECT_FALSE(slot.DrawsWeighted()) << "rows of the old opacity";
+            ASSERT_EQ(slot.Render(true, frame), S_OK);
+            check(("opacity " + std::to_string(opacity)).c_str());
+        }
+        slot.SetPosition(100, 37);
+        ASSERT_EQ(slot.Render(true, frame), S_OK);
+        check("moved to the bottom right");
+        Load(slot, 250, 30, [](int32_t x, int32_t y) {
+            return (x / 5 + y) % 3 == 0 ? 0x00FF00FFu : Pattern(y, x);
+        });
+        ASSERT_EQ(slot.Render(true, frame), S_OK);
+        check("another image, wider than the frame");
+        frame = {120, 64};
+        ASSERT_EQ(slot.Render(true, frame), S_OK);
+        check("another frame size");
+    });
 }
 
 class ImageControl : public ImageSlotTest {
