@@ -31,6 +31,7 @@ class EchoHandler : public ControlHandler {
         m_closed++;
     }
     void Woken() override {}
+    int AnswerWaitMs() override { return -1; }
     std::string TakeOutput(uint64_t id) override { return std::exchange(m_out[id], ""); }
     bool Done(uint64_t id) override { return m_ended[id]; }
 

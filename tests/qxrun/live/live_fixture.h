@@ -36,6 +36,7 @@ class InputCountingHandler : public ControlHandler {
     }
     void Closed(uint64_t connection) override { m_inner.Closed(connection); }
     void Woken() override { m_inner.Woken(); }
+    int AnswerWaitMs() override { return m_inner.AnswerWaitMs(); }
     std::string TakeOutput(uint64_t connection) override { return m_inner.TakeOutput(connection); }
     bool Done(uint64_t connection) override { return m_inner.Done(connection); }
 

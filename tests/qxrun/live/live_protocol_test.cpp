@@ -114,6 +114,29 @@ TEST_F(LiveProtocolTest, AnswersNameTheFrameOfTheirCall) {
 
 // More requests than a client may have waiting: the rest are refused with ERR busy at once, and
 // the end of the stream answers those that waited.
+// Answers given soon after a wake are left for the server to find by itself; they still reach
+// their client though no frame and no wake follows.
+TEST_F(LiveProtocolTest, AnswersLeftWithoutAWakeStillReachTheClient) {
+    StartServer();
+    TestClient client(m_address);
+    ASSERT_TRUE(client.Send("SetTextAlign 2 1\n@1 GetTextAlign 2\n"));
+    client.EndInput();
+    ASSERT_TRUE(WaitForInputsEnded(1));
+    const auto start = std::chrono::steady_clock::now();
+    m_applier.BeforeFrame(0, &m_control);
+    // The server has taken frame 0's answer when the client has it.
+    EXPECT_EQ(client.ReadLine(), "OK frame=0");
+    m_applier.BeforeFrame(1, &m_control);
+    const bool withinInterval = std::chrono::steady_clock::now() - start < kAnswerWakeInterval;
+    EXPECT_EQ(client.ReadLine(), "OK frame=1 1");
+    EXPECT_EQ(client.ReadLine(), "<closed>");
+    // Frame 1's answer came without a wake of its own (unless this machine took longer than the
+    // interval between the two frames).
+    if (withinInterval) {
+        EXPECT_EQ(m_mailbox.Wakes(), 1u);
+    }
+}
+
 TEST_F(LiveProtocolTest, TooManyWaitingRequestsAreBusyAndTheEndAnswersTheRest) {
     StartServer();
     RunFrames(1000);

@@ -85,16 +85,16 @@ void ControlServer::Run() {
             if (c->sent < c->out.size()) events |= POLLOUT;
             fds.push_back({c->fd.Get(), events, 0});
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        const int waitMs = m_handler->AnswerWaitMs();
+        const int ready = ::poll(fds.data(), fds.size(), waitMs);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             m_log(std::string("control server: poll: ") + std::strerror(errno));
             break;
         }
         if (fds[0].revents != 0) break;
-        if (fds[1].revents != 0) {
-            ClearEvent(m_wake.Get());
-            m_handler->Woken();
-        }
+        if (fds[1].revents != 0) ClearEvent(m_wake.Get());
+        if (fds[1].revents != 0 || waitMs >= 0) m_handler->Woken();
         for (size_t i = 0; i < m_sockets.size(); ++i)
             if (fds[2 + i].revents != 0) Accept(m_sockets[i]->Fd());
         // Clients accepted just now are not in `fds`; they are polled next time round.

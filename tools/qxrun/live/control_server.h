@@ -33,8 +33,11 @@ class ControlHandler {
     virtual void InputEnded(uint64_t connection) = 0;
     // The connection is gone, for whatever reason; nothing more is asked about it.
     virtual void Closed(uint64_t connection) = 0;
-    // Another thread called ControlServer::Wake (answers may be ready).
+    // Another thread called ControlServer::Wake, or AnswerWaitMs passed (answers may be ready).
     virtual void Woken() = 0;
+    // How long the server may sleep when nothing wakes it: answers may become ready without a
+    // wake, so the server looks for them (calls Woken) at least that often; -1: only when woken.
+    virtual int AnswerWaitMs() = 0;
     // Answer text ready to send to the connection, in order; "" when none.
     virtual std::string TakeOutput(uint64_t connection) = 0;
     // True when the connection may close once its answers are sent (it asked to, or its input

@@ -4,6 +4,8 @@
 
 namespace qxrun {
 
+LayerPreparer::LayerPreparer() : m_thread([this] { Run(); }) {}
+
 LayerPreparer::~LayerPreparer() {
     Stop();
 }
@@ -21,7 +23,6 @@ std::shared_ptr<const LayerPreparer::Ticket> LayerPreparer::Start(
         std::lock_guard lock(m_lock);
         if (m_stopping) return ticket;  // never ready: the stream has ended
         m_jobs.push_back({std::move(target), std::move(preparations), ticket});
-        if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
     }
     m_wake.notify_one();
     return ticket;

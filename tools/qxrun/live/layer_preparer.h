@@ -4,6 +4,10 @@
 // reads a bitmap file itself when it makes a prepared request. Each request's preparations give it
 // a ticket that reads ready once they have all run; the streaming thread polls it before each frame
 // and never waits.
+//
+// The thread starts with the preparer, on the thread that makes it, not on the streaming thread:
+// a thread inherits its maker's CPU affinity, and a host that gives its streaming thread a core of
+// its own would otherwise have every preparation compete with its frames on that core.
 #pragma once
 
 #include <atomic>
@@ -26,13 +30,14 @@ class LayerPreparer {
         std::atomic<bool> ready{false};
     };
 
-    LayerPreparer() = default;
+    // Starts the thread.
+    LayerPreparer();
     LayerPreparer(const LayerPreparer&) = delete;
     LayerPreparer& operator=(const LayerPreparer&) = delete;
     // Stop().
     ~LayerPreparer();
 
-    // Hands one request's preparations to the thread (started with the first). Call it between
+    // Hands one request's preparations to the thread. Call it between
     // frames on the streaming thread: the looks of the texts are captured here, where no frame
     // holds the settings, and only the rasterising is left to the thread. `target` is held until
     // the preparations have run.

@@ -21,6 +21,7 @@ std::vector<LiveRequest> LiveMailbox::TakeRequests() {
 
 void LiveMailbox::Answer(std::vector<LiveAnswer> answers) {
     if (answers.empty()) return;
+    bool wake = false;
     {
         std::lock_guard lock(m_lock);
         if (m_answers.empty()) {
@@ -28,8 +29,16 @@ void LiveMailbox::Answer(std::vector<LiveAnswer> answers) {
         } else {
             for (LiveAnswer& a : answers) m_answers.push_back(std::move(a));
         }
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_lastWake || now - *m_lastWake >= kAnswerWakeInterval) {
+            m_lastWake = now;
+            wake = true;
+        }
     }
-    if (m_wake) m_wake();
+    if (wake && m_wake) {
+        m_wake();
+        ++m_wakes;
+    }
 }
 
 std::vector<LiveRequest> LiveMailbox::Close() {

@@ -277,6 +277,12 @@ void LiveProtocol::Woken() {
     }
 }
 
+int LiveProtocol::AnswerWaitMs() {
+    for (const auto& [connection, session] : m_sessions)
+        if (session.inFlight > 0) return int(kAnswerWakeInterval.count());
+    return -1;
+}
+
 std::string LiveProtocol::TakeOutput(uint64_t connection) {
     const auto it = m_sessions.find(connection);
     if (it == m_sessions.end()) return "";

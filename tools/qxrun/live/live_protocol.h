@@ -33,6 +33,8 @@ class LiveProtocol : public ControlHandler {
     void InputEnded(uint64_t connection) override;
     void Closed(uint64_t connection) override;
     void Woken() override;
+    // While a request waits for its answer: the mailbox may leave answers without a wake.
+    int AnswerWaitMs() override;
     std::string TakeOutput(uint64_t connection) override;
     bool Done(uint64_t connection) override;
 
