@@ -56,14 +56,26 @@ inline __m512i BlendConstant16(__m512i src, __m512i dst, __m512i weight) {
     return _mm512_ternarylogic_epi32(alphaByte, dst, blended, 0xCA);  // alphaByte ? dst : blended
 }
 
+// The conversions' constants. Seen only through memory (RowConstantsInMemory), they are read by
+// the instructions that use them: otherwise GCC rebuilds most of them from immediates in every
+// block, a move and a broadcast each.
+struct RowConstants {
+    ToWordsConstants toWords;
+    FromBgraConstants fromBgra;
+    FromWordsConstants fromWords;
+};
+inline void RowConstantsInMemory(const RowConstants& k) {
+    asm volatile("" : : "r"(&k) : "memory");
+}
+
 // Blocks of up to 32 pixels over [first, end), widened to whole pairs and cut at rowPixels.
 // written(layerLow, layerHigh) gives the pairs the layer writes (bit k: pair k), compose(layerLow,
 // layerHigh, picture pairs, next pairs) the YUY2 result of the block, and covers(layer pixels,
 // lanes) the pixels whose result is the layer pixel itself whatever the picture: a block covered
 // that way needs no picture, so it is neither read nor converted.
 template <typename Written, typename Compose, typename Covers>
-void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, size_t end,
-              Written written, Compose compose, Covers covers) {
+void FusedRow(const RowConstants& k, BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
+              size_t end, Written written, Compose compose, Covers covers) {
     rowPixels &= ~size_t{1};
     end = (std::min(end, rowPixels) + 1) & ~size_t{1};  // rowPixels is even: end stays within it
     for (size_t p = first & ~size_t{1}; p < end; p += 32) {
@@ -76,7 +88,8 @@ void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, si
         if (store == 0) continue;
         const __mmask16 lowLanes = LowDwords(n), highLanes = LowDwords(n > 16 ? n - 16 : 0);
         if (covers(layerLow, lowLanes) == lowLanes && covers(layerHigh, highLanes) == highLanes) {
-            _mm512_mask_storeu_epi32(f, store, ThirtyTwoPixelsToYuy2(layerLow, layerHigh));
+            _mm512_mask_storeu_epi32(f, store,
+                                     ThirtyTwoPixelsToYuy2(k.fromBgra, layerLow, layerHigh));
             continue;
         }
         const __m512i v = _mm512_maskz_loadu_epi32(LowDwords(pairs), f);
@@ -89,10 +102,10 @@ void FusedRow(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first, si
 
 // The block through BGRA: combine(layer, picture) gives the BGRA result of sixteen pixels.
 template <typename Combine>
-auto ThroughBgra(Combine combine) {
-    return [combine](__m512i layerLow, __m512i layerHigh, __m512i v, __m512i next) {
-        const Bgra64 picture = ThirtyTwoPixelsToBgra(v, next);
-        return ThirtyTwoPixelsToYuy2(combine(layerLow, picture.low),
+auto ThroughBgra(const RowConstants& k, Combine combine) {
+    return [combine, &k](__m512i layerLow, __m512i layerHigh, __m512i v, __m512i next) {
+        const Bgra64 picture = ThirtyTwoPixelsToBgra(k.toWords, v, next);
+        return ThirtyTwoPixelsToYuy2(k.fromBgra, combine(layerLow, picture.low),
                                      combine(layerHigh, picture.high));
     };
 }
@@ -124,9 +137,11 @@ void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, 
         return _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(layerPixels, keyPixel), layerPixels,
                                        picture);
     };
+    RowConstants k;
+    RowConstantsInMemory(k);
     if (opacity == 0) {
         // Every pixel but the key is copied as it is.
-        FusedRow(frame, layer, rowPixels, first, end, written, ThroughBgra(keyed),
+        FusedRow(k, frame, layer, rowPixels, first, end, written, ThroughBgra(k, keyed),
                  [keyPixel](__m512i layerPixels, __mmask16 lanes) {
                      return _mm512_mask_cmpneq_epi32_mask(lanes, layerPixels, keyPixel);
                  });
@@ -137,48 +152,48 @@ void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, 
         // s w < 2^16, and the sum stays within 0..255, so the BGRA path's clamp never acts); a
         // keyed pixel keeps d.
         const __m512i weight = _mm512_set1_epi16(static_cast<short>(opacity << 8));
-        ToWordsConstants toWords;
-        FromWordsConstants toYuy2;
-        asm volatile("" : : "r"(&toWords), "r"(&toYuy2) : "memory");
         FusedRow(
-            frame, layer, rowPixels, first, end, written,
+            k, frame, layer, rowPixels, first, end, written,
             [&](__m512i layerLow, __m512i layerHigh, __m512i v, __m512i next) {
                 const __mmask32 layerPixels = static_cast<__mmask32>(
                     _mm512_cmpneq_epi32_mask(layerLow, keyPixel) |
                     (unsigned{_mm512_cmpneq_epi32_mask(layerHigh, keyPixel)} << 16));
-                const Words32 picture = ThirtyTwoPixelsToWords(toWords, v, next);
+                const Words32 picture = ThirtyTwoPixelsToWords(k.toWords, v, next);
                 const auto blend = [&](__m512i d, const ByteIndex& channel) {
                     const __m512i s = LayerChannel(layerLow, layerHigh, channel);
                     return _mm512_mask_add_epi16(d, layerPixels, d,
                                                  _mm512_sub_epi16(_mm512_mulhi_epu16(s, weight),
                                                                   _mm512_mulhi_epu16(d, weight)));
                 };
-                return ThirtyTwoWordPixelsToYuy2(toYuy2,
-                                                 blend(Clamp255(toWords, picture.b), kLayerB),
-                                                 blend(Clamp255(toWords, picture.g), kLayerG),
-                                                 blend(Clamp255(toWords, picture.r), kLayerR));
+                return ThirtyTwoWordPixelsToYuy2(k.fromWords,
+                                                 blend(Clamp255(k.toWords, picture.b), kLayerB),
+                                                 blend(Clamp255(k.toWords, picture.g), kLayerG),
+                                                 blend(Clamp255(k.toWords, picture.r), kLayerR));
             },
             [](__m512i, __mmask16) { return __mmask16{0}; });
         return;
     }
     const __m512i weight = _mm512_set1_epi16(static_cast<short>(opacity & 0xFFFF));
-    FusedRow(frame, layer, rowPixels, first, end, written,
-             ThroughBgra([&](__m512i layerPixels, __m512i picture) {
-                 return BlendConstant16(keyed(layerPixels, picture), picture, weight);
-             }),
+    FusedRow(k, frame, layer, rowPixels, first, end, written,
+             ThroughBgra(k,
+                         [&](__m512i layerPixels, __m512i picture) {
+                             return BlendConstant16(keyed(layerPixels, picture), picture, weight);
+                         }),
              [](__m512i, __mmask16) { return __mmask16{0}; });
 }
 
 void CompositeAlphaRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                               size_t end) {
+    RowConstants k;
+    RowConstantsInMemory(k);
     const __m512i alphaPair = PairOf(0xFF000000u);
     FusedRow(
-        frame, layer, rowPixels, first, end,
+        k, frame, layer, rowPixels, first, end,
         [alphaPair](__m512i low, __m512i high) {
             return static_cast<__mmask16>(_mm512_test_epi64_mask(low, alphaPair) |
                                           (unsigned{_mm512_test_epi64_mask(high, alphaPair)} << 8));
         },
-        ThroughBgra(BlendSource16),
+        ThroughBgra(k, BlendSource16),
         // An opaque pixel replaces the picture's.
         [](__m512i layerPixels, __mmask16 lanes) {
             const __m512i alphaByte = _mm512_set1_epi32(static_cast<int>(0xFF000000u));

@@ -138,13 +138,16 @@ inline Words32 ThirtyTwoPixelsToWords(__m512i v, __m512i next) {
     return ThirtyTwoPixelsToWords(ToWordsConstants{}, v, next);
 }
 
-inline Bgra64 ThirtyTwoPixelsToBgra(__m512i v, __m512i next) {
-    const Words32 words = ThirtyTwoPixelsToWords(v, next);
-    // packus clamps to 0..255.
+inline Bgra64 ThirtyTwoPixelsToBgra(const ToWordsConstants& k, __m512i v, __m512i next) {
+    const Words32 words = ThirtyTwoPixelsToWords(k, v, next);
+    // packus clamps to 0..255; the fourth byte is 255.
     const __m512i bg = _mm512_packus_epi16(words.b, words.g);
-    const __m512i ra = _mm512_packus_epi16(words.r, _mm512_set1_epi16(255));
+    const __m512i ra = _mm512_packus_epi16(words.r, k.max255);
     return {_mm512_permutex2var_epi8(bg, Indices(kBgraLow), ra),
             _mm512_permutex2var_epi8(bg, Indices(kBgraHigh), ra)};
+}
+inline Bgra64 ThirtyTwoPixelsToBgra(__m512i v, __m512i next) {
+    return ThirtyTwoPixelsToBgra(ToWordsConstants{}, v, next);
 }
 
 // --- BGRA to YUY2 ---
@@ -206,34 +209,47 @@ constexpr ByteIndex kYuy2Order = [] {
     return idx;
 }();
 
-inline __m512i SixteenPixelsLuma(__m512i px) {
+// The constants of ThirtyTwoPixelsToYuy2 (kept in memory as ToWordsConstants are).
+struct FromBgraConstants {
     // Bytes B, G, R, alpha of each pixel times (13, 65, 33, 0) and (-120, -121, -34, 0).
-    const __m512i high = _mm512_set1_epi32(0x0021410D);
-    const __m512i low = _mm512_set1_epi32(static_cast<int>(0x00DE8788u));
+    __m512i lumaHigh = _mm512_set1_epi32(0x0021410D);
+    __m512i lumaLow = _mm512_set1_epi32(static_cast<int>(0x00DE8788u));
     // 2112 * 256 = 540672: the offset 16 and the rounding half.
-    const __m512i t = _mm512_slli_epi32(_mm512_dpbusd_epi32(_mm512_set1_epi32(2112), px, high), 8);
-    return _mm512_srai_epi32(_mm512_dpbusd_epi32(t, px, low), 15);  // 16..235
+    __m512i lumaBase = _mm512_set1_epi32(2112);
+    __m512i byteOnes = _mm512_set1_epi8(1);
+    __m512i pairLumaOffset = _mm512_set1_epi32(16383 - 32 * 19077);
+    __m512i lumaGain = _mm512_set1_epi16(19077);
+    __m512i lowWordToHigh = LowWordToHigh();
+    // 8421376 = 128.5 * 2^16.
+    __m512i chromaOffset = _mm512_set1_epi32(8421376);
+    __m512i toCb = WordPair(16244, 0), toCr = WordPair(0, 20531);
+};
+
+inline __m512i SixteenPixelsLuma(const FromBgraConstants& k, __m512i px) {
+    const __m512i t = _mm512_slli_epi32(_mm512_dpbusd_epi32(k.lumaBase, px, k.lumaHigh), 8);
+    return _mm512_srai_epi32(_mm512_dpbusd_epi32(t, px, k.lumaLow), 15);  // 16..235
 }
 
 // 32 pixels (a: 0-15, b: 16-31) to 16 macropixels.
-inline __m512i ThirtyTwoPixelsToYuy2(__m512i a, __m512i b) {
-    const __m512i luma = _mm512_packs_epi32(SixteenPixelsLuma(a), SixteenPixelsLuma(b));
+inline __m512i ThirtyTwoPixelsToYuy2(const FromBgraConstants& k, __m512i a, __m512i b) {
+    const __m512i luma = _mm512_packs_epi32(SixteenPixelsLuma(k, a), SixteenPixelsLuma(k, b));
     // Words B0 + B1, R0 + R1 per slot.
-    const __m512i blueRed = _mm512_maddubs_epi16(
-        _mm512_permutex2var_epi8(a, Indices(kBlueRedOfPairs), b), _mm512_set1_epi8(1));
-    const __m512i q = _mm512_srai_epi32(
-        _mm512_dpwssd_epi32(_mm512_set1_epi32(16383 - 32 * 19077), luma, _mm512_set1_epi16(19077)),
-        14);
+    const __m512i blueRed =
+        _mm512_maddubs_epi16(_mm512_permutex2var_epi8(a, Indices(kBlueRedOfPairs), b), k.byteOnes);
+    const __m512i q =
+        _mm512_srai_epi32(_mm512_dpwssd_epi32(k.pairLumaOffset, luma, k.lumaGain), 14);
     // Q into both words of its dword (byte indices count from the 128-bit lane's start).
-    const __m512i qBoth = _mm512_shuffle_epi8(q, LowWordToHigh());
+    const __m512i qBoth = _mm512_shuffle_epi8(q, k.lowWordToHigh);
     const __m512i diffs = _mm512_sub_epi16(blueRed, qBoth);  // dB, dR
-    // 8421376 = 128.5 * 2^16; the high word is the scalar twin's >> 16.
-    const __m512i chromaOffset = _mm512_set1_epi32(8421376);
-    const __m512i cb = _mm512_dpwssd_epi32(chromaOffset, diffs, WordPair(16244, 0));
-    const __m512i cr = _mm512_dpwssd_epi32(chromaOffset, diffs, WordPair(0, 20531));
+    // The high word is the scalar twin's >> 16.
+    const __m512i cb = _mm512_dpwssd_epi32(k.chromaOffset, diffs, k.toCb);
+    const __m512i cr = _mm512_dpwssd_epi32(k.chromaOffset, diffs, k.toCr);
     const __m512i chroma = _mm512_permutex2var_epi16(cb, Indices(kChromaHighWords), cr);
     // packus clamps chroma to 0..255; luma is already within range.
     return _mm512_permutexvar_epi8(Indices(kYuy2Order), _mm512_packus_epi16(luma, chroma));
+}
+inline __m512i ThirtyTwoPixelsToYuy2(__m512i a, __m512i b) {
+    return ThirtyTwoPixelsToYuy2(FromBgraConstants{}, a, b);
 }
 
 // The constants of ThirtyTwoWordPixelsToYuy2 (kept in memory as ToWordsConstants are).
