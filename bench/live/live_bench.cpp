@@ -67,7 +67,9 @@ constexpr double kCallsPerSecond = 1000.0;  // in all
 // round re-renders the 400x300 logo at its scale in a group, once with an unchanged opacity (the
 // fit is prepared ahead) and once with an unchanged scale (a RenderImage after a SetImageScale of
 // its slot is fitted between frames on the streaming thread); eight getters fill the round.
-enum class Mix { kFull, kGetters, kPing, kImageFitAhead, kImageFitInFrame };
+// The captions and moves mixes are the full mix with its pen moves, or its caption change, sent as
+// getters instead, so each part's cost shows on its own.
+enum class Mix { kFull, kGetters, kPing, kImageFitAhead, kImageFitInFrame, kCaptions, kMoves };
 const char* MixSuffix(Mix mix) {
     switch (mix) {
         case Mix::kFull:
@@ -80,6 +82,10 @@ const char* MixSuffix(Mix mix) {
             return "/image-fit-ahead";
         case Mix::kImageFitInFrame:
             return "/image-fit-in-frame";
+        case Mix::kCaptions:
+            return "/captions";
+        case Mix::kMoves:
+            return "/moves";
     }
     return "";
 }
@@ -200,10 +206,15 @@ class Client {
         const std::string text =
             "\"Client " + std::to_string(m_id) + " update " + std::to_string(n) + "\"";
         std::vector<std::pair<std::string, bool>> lines;  // the line, whether it is answered
-        lines.push_back({"BEGIN", false});
-        lines.push_back({"SetText 2 " + text, false});
-        lines.push_back({m_allLayers ? "RenderText 2 true" : "RenderText 2 false", false});
-        lines.push_back({"COMMIT", true});
+        if (m_mix == Mix::kMoves) {
+            lines.push_back({"GetTextForeColor 2", true});
+            lines.push_back({"GetCaptionPosition", true});
+        } else {
+            lines.push_back({"BEGIN", false});
+            lines.push_back({"SetText 2 " + text, false});
+            lines.push_back({m_allLayers ? "RenderText 2 true" : "RenderText 2 false", false});
+            lines.push_back({"COMMIT", true});
+        }
         // The clients share the one pen, so each move draws from wherever another client's
         // move left it. All moves stay on the trail the scene drew at 90 % of the height, so every
         // stroke covers pixels that already have that ink: the drawing composited stays the
@@ -211,7 +222,7 @@ class Client {
         for (int i = 0; i < 5; ++i) {
             char move[48];
             std::snprintf(move, sizeof move, "PenMove %d 90", 5 + (n * 5 + i + 23 * m_id) % 91);
-            lines.push_back({move, true});
+            lines.push_back({m_mix == Mix::kCaptions ? "GetPenColor" : move, true});
         }
         lines.push_back({"GetTextForeColor 2", true});
         lines.push_back({"GetPenColor", true});
@@ -501,8 +512,8 @@ class LiveRatioReporter : public CFrameTimeReporter {
             "without clients\n",
             static_cast<long long>(kTurnFrames));
         for (const char* scene : {"PassThrough", "AllLayers"}) {
-            for (const char* mix :
-                 {"", "/getters", "/ping", "/image-fit-ahead", "/image-fit-in-frame"}) {
+            for (const char* mix : {"", "/captions", "/moves", "/getters", "/ping",
+                                    "/image-fit-ahead", "/image-fit-in-frame"}) {
                 const std::string quiet = std::string(scene) + "/1920x1080/clients:0";
                 const std::string busy = std::string(scene) + "/1920x1080/clients:4" + mix;
                 const auto it = g_turns.find(busy);
@@ -541,10 +552,10 @@ int main(int argc, char** argv) {
         for (const auto& [clients, mix] :
              {std::pair{0, Mix::kFull}, std::pair{kClients, Mix::kFull},
               std::pair{kClients, Mix::kGetters}, std::pair{kClients, Mix::kPing},
-              std::pair{kClients, Mix::kImageFitAhead},
-              std::pair{kClients, Mix::kImageFitInFrame}}) {
-            // The image mixes only where the logo is shown.
-            if (!all && (mix == Mix::kImageFitAhead || mix == Mix::kImageFitInFrame)) continue;
+              std::pair{kClients, Mix::kImageFitAhead}, std::pair{kClients, Mix::kImageFitInFrame},
+              std::pair{kClients, Mix::kCaptions}, std::pair{kClients, Mix::kMoves}}) {
+            // The mixes that take the full mix apart only where every layer is shown.
+            if (!all && mix != Mix::kFull && mix != Mix::kGetters && mix != Mix::kPing) continue;
             const std::string name = std::string(all ? "AllLayers" : "PassThrough") +
                                      "/1920x1080/clients:" + std::to_string(clients) +
                                      MixSuffix(mix);
