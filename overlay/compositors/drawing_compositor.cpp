@@ -1,6 +1,7 @@
 // The drawing canvas blended over the whole frame by each pixel's alpha, and the eraser cursor
 // stamped on the picture.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "kernels/blend.h"
@@ -127,6 +128,16 @@ constexpr size_t kPrefetchBlocksAtMost = 8;
 // still in the cache.
 constexpr size_t kPreparedRowsAtOnce = 8;
 
+// Row y's places, every cache line of them (a short row's few places may still span two).
+void PrefetchPlaces(const PreparedCanvas& prepared, LONG y) {
+    const size_t count = std::min(prepared.Count(y), kPrefetchBlocksAtMost);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(prepared.Places(y));
+    const uintptr_t last = first + std::max<size_t>(count, 1) * sizeof(PreparedBlockPlace) - 1;
+    for (uintptr_t line = first / 64; line <= last / 64; ++line) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line * 64));
+    }
+}
+
 void PrefetchPreparedRow(const FrameTarget& frame, const PreparedCanvas& prepared, LONG y) {
     const size_t count = prepared.Count(y);
     if (count > kPrefetchBlocksAtMost) return;
@@ -165,9 +176,8 @@ void DrawingFast(const FrameTarget& frame, const LayerPixels& canvas, const Brus
     size_t rowCount = 0;
     for (LONG y = bandTop; y < bandEnd; ++y) {
         if (prepared != nullptr && !(cursorShown && band.Holds(y))) {
-            if (y + 2 * kPrefetchRowsAhead < H) {
-                __builtin_prefetch(prepared->Places(y + 2 * kPrefetchRowsAhead));
-            }
+            if (y + 2 * kPrefetchRowsAhead < H)
+                PrefetchPlaces(*prepared, y + 2 * kPrefetchRowsAhead);
             if (y + kPrefetchRowsAhead < H) {
                 PrefetchPreparedRow(frame, *prepared, y + kPrefetchRowsAhead);
             }
