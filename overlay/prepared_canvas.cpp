@@ -23,57 +23,65 @@ bool PreparedCanvas::Update(const BYTE* canvas, CanvasRowBounds& bounds) {
     if (fresh && !Allocate(width, height)) return false;
     if (!fresh && !bounds.AnyDirty()) return true;
     const size_t rowBytes = 4 * static_cast<size_t>(width);
-    for (LONG y = 0; y < height; ++y) {
-        const BYTE* row = canvas + static_cast<size_t>(y) * rowBytes;
-        if (fresh) {
-            PrepareRow(row, y, bounds.Row(y));
-        } else if (bounds.RowDirty(y)) {
-            RepairRow(row, y, bounds.Row(y), bounds.DirtyColumns(y));
+    for (size_t run = 0; run < m_packedRows.size(); ++run) {
+        const LONG top = static_cast<LONG>(run * kPackedRows);
+        const LONG end = std::min<LONG>(height, top + static_cast<LONG>(kPackedRows));
+        bool changed = fresh;
+        for (LONG y = top; y < end; ++y) {
+            const BYTE* row = canvas + static_cast<size_t>(y) * rowBytes;
+            if (fresh) {
+                PrepareRow(row, y, bounds.Row(y));
+            } else if (bounds.RowDirty(y)) {
+                RepairRow(row, y, bounds.Row(y), bounds.DirtyColumns(y));
+                changed = true;
+            }
         }
+        if (changed) Pack(run);
     }
     bounds.MarkClean();
-    Pack();
     return true;
 }
 
-void PreparedCanvas::Pack() {
-    m_packed = false;
-    const size_t rows = static_cast<size_t>(m_height);
+void PreparedCanvas::Pack(size_t run) {
+    PackedRows& packed = m_packedRows[run];
+    packed.packed = false;
+    const size_t top = run * kPackedRows;
+    const size_t end = std::min(static_cast<size_t>(m_height), top + kPackedRows);
+    const size_t most = m_blocksPerRow * (end - top) / 8;
     size_t total = 0;
-    for (size_t y = 0; y < rows; ++y) total += m_counts[y];
-    if (total > m_blocksPerRow * rows / 8) return;
-    try {
-        m_packedStart.resize(rows + 1);
-    } catch (const std::bad_alloc&) {
-        return;  // frames read the slots
+    for (size_t y = top; y < end; ++y) total += m_counts[y];
+    if (total > most) return;  // frames read the slots
+    if (total > packed.capacity) {
+        // Room for a quarter more, so a growing stroke does not allocate at every change.
+        const size_t capacity = std::min(total + total / 4 + 4, most);
+        packed.capacity = 0;
+        if (!packed.memory.Allocate(capacity *
+                                    (sizeof(PreparedBlock) + sizeof(PreparedBlockPlace)))) {
+            return;
+        }
+        packed.capacity = capacity;
+        packed.blocks = reinterpret_cast<PreparedBlock*>(packed.memory.Data());
+        packed.places = reinterpret_cast<PreparedBlockPlace*>(packed.memory.Data() +
+                                                              capacity * sizeof(PreparedBlock));
     }
-    const size_t placesAt = total * sizeof(PreparedBlock);
-    const size_t bytes = placesAt + total * sizeof(PreparedBlockPlace);
-    if (m_packedMemory.Size() < bytes && !m_packedMemory.Allocate(bytes)) return;
-    m_packedBlocks = reinterpret_cast<PreparedBlock*>(m_packedMemory.Data());
-    m_packedPlaces = reinterpret_cast<PreparedBlockPlace*>(m_packedMemory.Data() + placesAt);
     size_t at = 0;
-    for (size_t y = 0; y < rows; ++y) {
-        m_packedStart[y] = at;
+    for (size_t y = top; y < end; ++y) {
+        m_packedStart[y] = static_cast<uint32_t>(at);
         const size_t count = m_counts[y];
         if (count == 0) continue;  // with no block at all there is no packed memory either
-        std::memcpy(m_packedBlocks + at, m_blocks + y * m_blocksPerRow,
+        std::memcpy(packed.blocks + at, m_blocks + y * m_blocksPerRow,
                     count * sizeof(PreparedBlock));
-        std::memcpy(m_packedPlaces + at, m_places + y * m_blocksPerRow,
+        std::memcpy(packed.places + at, m_places + y * m_blocksPerRow,
                     count * sizeof(PreparedBlockPlace));
         at += count;
     }
-    m_packedStart[rows] = at;
-    m_packed = true;
+    packed.packed = true;
 }
 
 void PreparedCanvas::Release() {
     m_memory.Reset();
-    m_packedMemory.Reset();
+    m_packedRows.clear();
     m_packedStart.clear();
-    m_packedBlocks = nullptr;
-    m_packedPlaces = nullptr;
-    m_packed = false;
     m_blocks = nullptr;
     m_places = nullptr;
     m_counts = nullptr;
@@ -101,6 +109,13 @@ bool PreparedCanvas::Allocate(LONG width, LONG height) {
     m_blocks = new (base) PreparedBlock[slots];
     m_places = new (base + placesAt) PreparedBlockPlace[slots];
     m_counts = new (base + countsAt) uint32_t[static_cast<size_t>(height)]();
+    try {
+        m_packedRows.resize((static_cast<size_t>(height) + kPackedRows - 1) / kPackedRows);
+        m_packedStart.resize(static_cast<size_t>(height));
+    } catch (const std::bad_alloc&) {
+        Release();
+        return false;
+    }
     m_blocksPerRow = perRow;
     m_width = width;
     m_height = height;

@@ -39,36 +39,46 @@ class PreparedCanvas {
     LONG Height() const { return m_height; }
     // Row y's blocks with coverage and their places, Count(y) of each; 0 <= y < Height().
     const PreparedBlock* Blocks(LONG y) const {
-        return m_packed ? m_packedBlocks + m_packedStart[static_cast<size_t>(y)]
-                        : m_blocks + RowSlot(y);
+        const PackedRows& packed = m_packedRows[static_cast<size_t>(y) / kPackedRows];
+        return packed.packed ? packed.blocks + m_packedStart[static_cast<size_t>(y)]
+                             : m_blocks + RowSlot(y);
     }
     const PreparedBlockPlace* Places(LONG y) const {
-        return m_packed ? m_packedPlaces + m_packedStart[static_cast<size_t>(y)]
-                        : m_places + RowSlot(y);
+        const PackedRows& packed = m_packedRows[static_cast<size_t>(y) / kPackedRows];
+        return packed.packed ? packed.places + m_packedStart[static_cast<size_t>(y)]
+                             : m_places + RowSlot(y);
     }
     size_t Count(LONG y) const { return m_counts[static_cast<size_t>(y)]; }
 
   private:
+    // A sparse drawing's blocks are a few per row, one row's slot 7.5 KiB (at 1920 wide) from the
+    // next: each row starts a new stream that the hardware prefetcher has to find again. So each
+    // run of kPackedRows rows whose blocks fill at most an eighth of their slots is also held
+    // packed, its blocks back to back in row order, and frames read that. A run is packed again
+    // after a change to one of its rows, so a stroke copies the blocks of the runs it touches,
+    // not of the whole drawing.
+    static constexpr size_t kPackedRows = 32;
+    struct PackedRows {
+        PixelBuffer memory;  // the blocks, then the places
+        PreparedBlock* blocks = nullptr;
+        PreparedBlockPlace* places = nullptr;
+        size_t capacity = 0;  // blocks the memory holds
+        bool packed = false;
+    };
+
     bool Allocate(LONG width, LONG height);
     size_t RowSlot(LONG y) const { return static_cast<size_t>(y) * m_blocksPerRow; }
     // Row y prepared again within its bounds `span`.
     void PrepareRow(const BYTE* canvasRow, LONG y, RowSpan span);
-    // Packs the rows' blocks one after the other when they are few; see m_packed.
-    void Pack();
+    // Packs the blocks of run `run` (rows run * kPackedRows ...) one after the other when they
+    // are few; see kPackedRows.
+    void Pack(size_t run);
     // Row y's blocks in the columns `changed` prepared again, the others kept.
     void RepairRow(const BYTE* canvasRow, LONG y, RowSpan span, RowSpan changed);
 
-    PixelBuffer m_memory;  // the blocks, then the places, then the counts
-    // A sparse drawing's blocks are a few per row, one row's slot 7.5 KiB (at 1920 wide) from the
-    // next: each row starts a new stream that the hardware prefetcher has to find again. When the
-    // blocks fill at most an eighth of the slots, a packed copy holds them back to back in row
-    // order (rebuilt after every change; a copy of at most an eighth of the slots), and frames
-    // read that.
-    PixelBuffer m_packedMemory;         // the blocks, then the places
-    std::vector<size_t> m_packedStart;  // row y's blocks begin at m_packedStart[y]
-    PreparedBlock* m_packedBlocks = nullptr;
-    PreparedBlockPlace* m_packedPlaces = nullptr;
-    bool m_packed = false;
+    PixelBuffer m_memory;                  // the blocks, then the places, then the counts
+    std::vector<PackedRows> m_packedRows;  // one for every kPackedRows rows
+    std::vector<uint32_t> m_packedStart;   // row y's blocks begin there in its run's packed copy
     PreparedBlock* m_blocks = nullptr;
     PreparedBlockPlace* m_places = nullptr;
     uint32_t* m_counts = nullptr;

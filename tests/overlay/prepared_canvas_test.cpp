@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "overlay/canvas_row_bounds.h"
@@ -55,10 +56,17 @@ TEST(CanvasRowBoundsDirtyRows, IncludeMarksItsRowsAndResetClearScanMarkEveryRow)
 
 // The prepared copy after changes to some columns of some rows, brought up to date block by block,
 // holds what a copy prepared from scratch holds: the same blocks, places and counts in every row.
+// The taller canvas has several runs of packed rows, some packed and some not, of which a change
+// packs only its own again.
 TEST(PreparedCanvasUpdate, ChangedColumnsGiveTheBlocksOfACopyPreparedAnew) {
     std::mt19937 random(23);
-    for (const LONG W : {2, 31, 64, 100, 250}) {
-        const LONG H = 12;
+    for (const auto& [W, H] : {std::pair<LONG, LONG>{2, 12},
+                               {31, 12},
+                               {64, 12},
+                               {100, 12},
+                               {250, 12},
+                               {250, 100},
+                               {1000, 70}}) {
         std::vector<BYTE> canvas(size_t(4) * W * H, 0);
         CanvasRowBounds bounds;
         ASSERT_TRUE(bounds.Reset(W, H));
