@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/common/scene_script.h"
 #include "kernels/cpu_features.h"
 #include "kernels/kernel_table.h"
 #include "overlay/compositors/compositors.h"
@@ -124,19 +125,6 @@ BENCHMARK(LoadAndRender)
     ->Name("Image/1920x1080/LoadImageFile+RenderImage720x576")
     ->Unit(benchmark::kMillisecond);
 
-// The logo of the compositing benchmark's scene: a gradient disc on a magenta field.
-std::string WriteLogo(const std::filesystem::path& dir, LONG width, LONG height) {
-    const std::string path = (dir / "logo.bmp").string();
-    bmpwriter::Write24(path, width, height, [=](int32_t x, int32_t top) -> uint32_t {
-        const LONG y = height - 1 - top;
-        const double dx = (x - width / 2.0) / (width / 2.0),
-                     dy = (y - height / 2.0) / (height / 2.0);
-        if (dx * dx + dy * dy > 1.0) return 0x00FF00FF;
-        return 0x800000u | uint32_t(y * 255 / height) << 8 | uint32_t(x * 255 / width);
-    });
-    return path;
-}
-
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -149,7 +137,7 @@ void LogoWeightedOverKeyed(benchmark::State& state, CpuFeatures tier) {
     char name[] = "/tmp/qx-image-bench-logo-XXXXXX";
     const std::filesystem::path dir = mkdtemp(name);
     CImageSlot slot;
-    const std::string logo = WriteLogo(dir, 400, 300);
+    const std::string logo = bench_scene::WriteLogo((dir / "logo.bmp").string(), 400, 300);
     slot.Install(LoadedBitmap::FromFile(logo.c_str()), logo.c_str());
     std::filesystem::remove_all(dir);
     constexpr FrameSize kHd{1920, 1080};
