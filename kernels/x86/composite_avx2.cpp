@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "kernels/x86/composite_x86.h"
+#include "kernels/x86/constants_in_memory.h"
 #include "kernels/x86/convert_avx2_steps.h"
 
 namespace {
@@ -69,18 +70,13 @@ inline __m256i PairLanes(__m256i a, __m256i b) {
         _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// The conversions' constants, more than the sixteen registers hold beside a block's values. GCC
-// rebuilds those it cannot keep from immediates in every block (a move and a broadcast, both on
-// the shuffle port); seen only through memory (RowConstantsInMemory), they are read by the
-// instructions that use them.
+// The conversions' constants, more than the sixteen registers hold beside a block's values (see
+// KeepConstantsInMemory).
 struct RowConstants {
     Yuy2Constants toBgra;
     BgraConstants toYuy2;
     WordConstants fromWords;
 };
-inline void RowConstantsInMemory(const RowConstants& k) {
-    asm volatile("" : : "r"(&k) : "memory");
-}
 
 // Blocks of up to 16 pixels over [first, end), widened to whole pairs and cut at rowPixels.
 // leftOut(layer pixels) gives all ones in each 64-bit lane (pixel pair) the layer leaves out,
@@ -185,7 +181,7 @@ inline __m256i KeyWords(__m256i low, __m256i high, __m256i keyPixel) {
 void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                             size_t end, DWORD key, LONG opacity) {
     RowConstants k;
-    RowConstantsInMemory(k);
+    KeepConstantsInMemory(k);
     const __m256i keyPixel = _mm256_set1_epi32(static_cast<int>(key));
     const __m256i keyPair = PairOf(key);
     const auto leftOut = [keyPair](__m256i pixels) { return _mm256_cmpeq_epi64(pixels, keyPair); };
@@ -237,7 +233,7 @@ void CompositeKeyedRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, si
 void CompositeAlphaRow_AVX2(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                             size_t end) {
     RowConstants k;
-    RowConstantsInMemory(k);
+    KeepConstantsInMemory(k);
     const __m256i alphaPair = PairOf(0xFF000000u);
     FusedRow(
         k, frame, layer, rowPixels, first, end,

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kernels/x86/composite_x86.h"
+#include "kernels/x86/constants_in_memory.h"
 #include "kernels/x86/convert_avx512_steps.h"
 
 namespace {
@@ -56,17 +57,13 @@ inline __m512i BlendConstant16(__m512i src, __m512i dst, __m512i weight) {
     return _mm512_ternarylogic_epi32(alphaByte, dst, blended, 0xCA);  // alphaByte ? dst : blended
 }
 
-// The conversions' constants. Seen only through memory (RowConstantsInMemory), they are read by
-// the instructions that use them: otherwise GCC rebuilds most of them from immediates in every
-// block, a move and a broadcast each.
+// The conversions' constants, kept in memory (KeepConstantsInMemory): GCC would otherwise rebuild
+// most of them from immediates in every block.
 struct RowConstants {
     ToWordsConstants toWords;
     FromBgraConstants fromBgra;
     FromWordsConstants fromWords;
 };
-inline void RowConstantsInMemory(const RowConstants& k) {
-    asm volatile("" : : "r"(&k) : "memory");
-}
 
 // Blocks of up to 32 pixels over [first, end), widened to whole pairs and cut at rowPixels.
 // written(layerLow, layerHigh) gives the pairs the layer writes (bit k: pair k), compose(layerLow,
@@ -138,7 +135,7 @@ void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, 
                                        picture);
     };
     RowConstants k;
-    RowConstantsInMemory(k);
+    KeepConstantsInMemory(k);
     if (opacity == 0) {
         // Every pixel but the key is copied as it is.
         FusedRow(k, frame, layer, rowPixels, first, end, written, ThroughBgra(k, keyed),
@@ -185,7 +182,7 @@ void CompositeKeyedRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, 
 void CompositeAlphaRow_AVX512(BYTE* frame, const BYTE* layer, size_t rowPixels, size_t first,
                               size_t end) {
     RowConstants k;
-    RowConstantsInMemory(k);
+    KeepConstantsInMemory(k);
     const __m512i alphaPair = PairOf(0xFF000000u);
     FusedRow(
         k, frame, layer, rowPixels, first, end,

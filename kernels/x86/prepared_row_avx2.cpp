@@ -11,6 +11,7 @@
 
 #include "kernels/prepared_blocks.h"
 #include "kernels/x86/composite_x86.h"
+#include "kernels/x86/constants_in_memory.h"
 #include "kernels/x86/convert_avx2_steps.h"
 
 namespace {
@@ -105,12 +106,11 @@ void CompositeRow(const Yuy2Constants& toWords, const WordConstants& toYuy2, BYT
 }  // namespace
 
 void CompositePreparedRows_AVX2(const PreparedRow* rows, size_t rowCount, size_t rowPixels) {
-    // More constants than the sixteen registers hold: GCC would rebuild those left out from
-    // immediates in every half (a move and a broadcast, both on the shuffle port, about a fifth
-    // of the time). Seen through memory only, they are read by the instructions that use them.
+    // More constants than the sixteen registers hold: rebuilt in every half, they took about a
+    // fifth of the time.
     Yuy2Constants toWords;
     WordConstants toYuy2;
-    asm volatile("" : : "r"(&toWords), "r"(&toYuy2) : "memory");
+    KeepConstantsInMemory(toWords, toYuy2);
     for (size_t r = 0; r < rowCount; ++r) {
         CompositeRow(toWords, toYuy2, rows[r].frame, rowPixels & ~size_t{1}, rows[r].blocks,
                      rows[r].places, rows[r].count);

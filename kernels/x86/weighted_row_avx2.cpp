@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "kernels/x86/composite_x86.h"
+#include "kernels/x86/constants_in_memory.h"
 #include "kernels/x86/convert_avx2_steps.h"
 
 namespace {
@@ -20,8 +21,8 @@ inline __m256i Select(__m256i mask, __m256i ifSet, __m256i ifClear) {
     return _mm256_blendv_epi8(ifClear, ifSet, mask);
 }
 
-// More constants than the sixteen registers hold beside a block's values: seen through memory
-// only, they are read by the instructions that use them instead of rebuilt from immediates.
+// More constants than the sixteen registers hold beside a block's values (see
+// KeepConstantsInMemory).
 struct RowConstants {
     Yuy2Constants toWords;
     WordConstants toYuy2;
@@ -32,7 +33,7 @@ struct RowConstants {
 void CompositeWeightedRow_AVX2(BYTE* frame, const uint16_t* colour, const uint16_t* redWeight,
                                size_t rowPixels, size_t first, size_t end) {
     RowConstants k;
-    asm volatile("" : : "r"(&k) : "memory");
+    KeepConstantsInMemory(k);
     const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
     const __m256i weightBytes = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
     const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);

@@ -7,13 +7,14 @@
 #include <algorithm>
 
 #include "kernels/x86/composite_x86.h"
+#include "kernels/x86/constants_in_memory.h"
 #include "kernels/x86/convert_avx512_steps.h"
 
 void CompositeWeightedRow_AVX512(BYTE* frame, const uint16_t* colour, const uint16_t* redWeight,
                                  size_t rowPixels, size_t first, size_t end) {
     ToWordsConstants toWords;
     FromWordsConstants toYuy2;
-    asm volatile("" : : "r"(&toWords), "r"(&toYuy2) : "memory");
+    KeepConstantsInMemory(toWords, toYuy2);
     const __m512i lowBytes = _mm512_set1_epi16(0x00FF);
     const __m512i weightBytes = _mm512_set1_epi32(static_cast<int>(0xFF00FF00u));
     rowPixels &= ~size_t{1};
